@@ -1,0 +1,146 @@
+// kxcamsim: runs the camera simulator as a stand-alone program, for the demo and
+// for manual tests. It serves until the given time has passed or until SIGINT or
+// SIGTERM arrives.
+#include <arpa/inet.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "camera_simulator.h"
+
+namespace {
+
+void Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s [--host ADDRESS] [--port PORT] [--kind 1|2] [--user NAME]\n"
+               "          [--password TEXT] [--passphrase TEXT] [--for SECONDS]\n"
+               "          [--kind1-json-login notfound|ok] [--allow-any-host]\n"
+               "Serves a simulated parking camera over HTTP. Without --allow-any-host the\n"
+               "address must lie in 127.0.0.0/8. --passphrase defaults to the environment\n"
+               "variable KXSDK_LOGIN_PASSPHRASE, else \"hollow47\".\n",
+               program);
+}
+
+bool ParseInt(const char* text, long low, long high, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+bool IsLoopbackAddress(const std::string& host) {
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  camsim::CameraSimulator::Options options;
+  if (const char* passphrase = std::getenv("KXSDK_LOGIN_PASSPHRASE")) options.passphrase = passphrase;
+  bool allow_any_host = false;
+  long run_seconds = -1;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    long number = 0;
+    if (arg == "--allow-any-host") {
+      allow_any_host = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage(argv[0]);
+      return 0;
+    } else if (!has_value) {
+      Usage(argv[0]);
+      return 2;
+    } else if (arg == "--host") {
+      options.host = argv[++i];
+    } else if (arg == "--port") {
+      if (!ParseInt(argv[++i], 0, 65535, number)) {
+        std::fprintf(stderr, "bad port: %s\n", argv[i]);
+        return 2;
+      }
+      options.port = static_cast<int>(number);
+    } else if (arg == "--kind") {
+      if (!ParseInt(argv[++i], 1, 2, number)) {
+        std::fprintf(stderr, "bad kind (1 or 2): %s\n", argv[i]);
+        return 2;
+      }
+      options.kind = number == 1 ? camsim::CameraKind::Kind1Only : camsim::CameraKind::Kind2;
+    } else if (arg == "--user") {
+      options.user = argv[++i];
+    } else if (arg == "--password") {
+      options.password = argv[++i];
+    } else if (arg == "--passphrase") {
+      options.passphrase = argv[++i];
+    } else if (arg == "--for") {
+      if (!ParseInt(argv[++i], 0, 365L * 24 * 3600, number)) {
+        std::fprintf(stderr, "bad duration: %s\n", argv[i]);
+        return 2;
+      }
+      run_seconds = number;
+    } else if (arg == "--kind1-json-login") {
+      const std::string answer = argv[++i];
+      if (answer == "notfound") {
+        options.kind1_json_login = camsim::Kind1JsonLoginAnswer::NotFound;
+      } else if (answer == "ok") {
+        options.kind1_json_login = camsim::Kind1JsonLoginAnswer::OkWithoutCookie;
+      } else {
+        std::fprintf(stderr, "bad --kind1-json-login (notfound or ok): %s\n", answer.c_str());
+        return 2;
+      }
+    } else {
+      Usage(argv[0]);
+      return 2;
+    }
+  }
+
+  if (!allow_any_host && !IsLoopbackAddress(options.host)) {
+    std::fprintf(stderr,
+                 "refusing to listen on %s: not an address in 127.0.0.0/8 "
+                 "(use --allow-any-host to override)\n",
+                 options.host.c_str());
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts, so that every server thread
+  // inherits the mask and only the wait below receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  camsim::CameraSimulator simulator(options);
+  if (!simulator.Start()) {
+    std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
+    return 1;
+  }
+  std::printf("camera simulator (kind %d) listening on http://%s:%d\n",
+              options.kind == camsim::CameraKind::Kind1Only ? 1 : 2, simulator.host().c_str(),
+              simulator.port());
+  std::fflush(stdout);
+
+  if (run_seconds < 0) {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+  } else {
+    timespec remaining{static_cast<time_t>(run_seconds), 0};
+    const time_t end = std::time(nullptr) + run_seconds;
+    while (sigtimedwait(&stop_signals, nullptr, &remaining) < 0 && errno == EINTR) {
+      const time_t now = std::time(nullptr);
+      remaining.tv_sec = now < end ? end - now : 0;
+    }
+  }
+  simulator.Stop();
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The fault queue of the camera simulator: faults queued by a test are taken, one
+// per request, by the requests that arrive next.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "camera_simulator.h"
+
+namespace camsim {
+namespace detail {
+
+class FaultQueue {
+ public:
+  void Push(const Fault& fault);
+  // Takes the first queued fault; false when none is queued.
+  bool Pop(Fault& fault);
+  void Clear();
+
+  // Waits `ms` milliseconds, or less when the server is stopping.
+  void Sleep(int ms);
+  // Wakes every sleeper and makes later sleeps return at once, until Resume.
+  void Interrupt();
+  void Resume();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Fault> faults_;
+  bool interrupted_ = false;
+};
+
+}  // namespace detail
+}  // namespace camsim

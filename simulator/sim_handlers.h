@@ -1,0 +1,13 @@
+// The camera's operations. Each operation group lives in its own file
+// (sim_<group>.cpp) with a function that registers its JSON and path handlers;
+// InstallOperationHandlers calls every one of them and runs in the simulator's
+// constructor, so a test can still replace any handler afterwards.
+#pragma once
+
+#include "camera_simulator.h"
+
+namespace camsim {
+
+void InstallOperationHandlers(CameraSimulator& simulator);
+
+}  // namespace camsim

@@ -1,0 +1,138 @@
+// One logged-in connection to one camera: address, login kind, credentials and
+// session cookie; both logins, GET/POST with the cookie, one re-login and retry
+// when the camera has forgotten the login, logout, and the image buffers into which
+// plate results and snapshots are downloaded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kxsdk {
+namespace session {
+
+// Room of the session's image buffers.
+constexpr size_t kImgBufferSize = 0xC0000;       // 786,432 bytes: the big image
+constexpr size_t kPlateImgBufferSize = 0x40000;  // 262,144 bytes: each plate image
+constexpr int kPlateImgBufferCount = 3;
+
+// Longest user + ":" + password the JSON login can carry.
+constexpr size_t kMaxLoginTextLength = 97;
+
+// Timeouts of the logins and of every request, in milliseconds.
+constexpr int kLoginTimeoutMs = 4000;
+constexpr int kRequestTimeoutMs = 5000;
+
+// The kind-1 login text: {"password":..., "user":...} in the styled layout.
+std::string GetLoginText(std::string user, std::string password);
+
+// True when a reply says that the camera has forgotten the login.
+bool HasReloginTrigger(const std::string& reply);
+
+class parking_device : public std::enable_shared_from_this<parking_device> {
+ public:
+  parking_device();
+  ~parking_device();
+  parking_device(const parking_device&) = delete;
+  parking_device& operator=(const parking_device&) = delete;
+
+  // Logs in, first with the JSON login (kind 2), then with the login text posted to
+  // "/logincheck.php" (kind 1). Returns the handle (non-zero) or 0; 0 without
+  // sending anything for a null argument, a second login, or a user + ":" +
+  // password longer than kMaxLoginTextLength bytes.
+  int Login(const char* ip, int port, const char* user, const char* password);
+  // Kind-2 login; the handle or 0.
+  int HttpLoginFieDevice(const char* ip, int port, const char* user, const char* password,
+                         int timeout_ms);
+  // Kind-1 login; this session or null.
+  parking_device* HttpLogin(const char* ip, int port, const char* user, const char* password);
+  // Logs in again with the stored address, port and credentials.
+  bool ReLogin();
+  // Kind 2: JSON logout; then marks the session off line. Always 0.
+  int Unlogin();
+  int HttpLogoutFicDevice();
+  int HttpUnlogin();
+
+  // One request with at most one re-login and one retry. True when the last exchange
+  // completed at the transport level (whatever its HTTP status); reply and code are
+  // written only by a completed exchange. False without traffic before a login.
+  bool post(std::string path, const std::string& text, std::string& reply, int& code);
+  bool get(std::string path, std::string& reply, int& code);
+
+  // One exchange with the given address, path and cookie, with this session's
+  // credentials and a 5000 ms timeout.
+  bool InnerPost(const char* ip, int port, std::string path, std::string cookie,
+                 std::string text, std::string& reply, int& code);
+  bool InnerGet(const char* ip, int port, std::string path, std::string cookie,
+                std::string& reply, int& code);
+
+  // POST and GET to this session's own address; 0 or -1. The POST keeps a cookie the
+  // camera sets; the GET never touches the cookie.
+  int Request(const void* data, int length, int timeout_ms, std::string& reply,
+              const char* path, const char* header_line, const char* cookie);
+  int Request(int timeout_ms, std::string& reply, const char* path, const char* header_line,
+              const char* cookie);
+
+  // A POST that needs no login: no cookie, no credentials.
+  static bool RootPost(std::string ip, int port, std::string path, std::string text,
+                       std::string& reply, int& code);
+
+  void GetBasicInfo(std::string& ip, int& port, std::string& cookie);
+
+  int GetHandle();
+  bool IsConnect();
+  void SetConnectFlag(bool flag);
+  int GetResponseCode();
+  bool GetIsFiclogin();
+  void SetPollPlateId(int id) { poll_plate_id_.store(id); }
+  int GetPollPlateId() const { return poll_plate_id_.load(); }
+  void* GetImgBuffer() { return img_buffer_; }
+  void* GetPlateImgBuffer(int index);
+  std::string GetCookie();
+  std::string GetDeviceIp();
+  bool IsIp(const char* text);
+  int GetUrl(std::string& url);
+
+  // Not offered by the cameras: each returns -1.
+  int GetSubStreamUrl(std::string& url);
+  int GetDeviceRtspPort(int& port);
+  int GetSesID(char* id, int length);
+
+ private:
+  void ResetData();
+  bool Exchange(bool is_post, const std::string& path, const std::string* text,
+                std::string& reply, int& code);
+  int RequestTo(const std::string& ip, int port, bool is_post, const void* data, int length,
+                int timeout_ms, std::string& reply, const char* path, const char* header_line,
+                const char* cookie, int* status = nullptr);
+  bool ReLoginLocked();
+  int AssignHandleLocked();
+
+  // Guards every field below up to relogin_mutex_; never held across an exchange.
+  std::mutex mutex_;
+  std::string ip_;
+  std::string cookie_;
+  std::string user_;
+  std::string password_;
+  int port_;
+  int handle_;
+  bool connect_flag_;
+  int response_code_;
+  bool is_ficlogin_;
+  // Counts successful logins, so a thread that saw an expired login can tell whether
+  // another thread has already logged in again meanwhile.
+  uint64_t login_generation_;
+
+  // Serialises re-logins of this session (held across the login exchange), so two
+  // threads repairing the same expired login don't log each other out.
+  std::mutex relogin_mutex_;
+
+  std::atomic<int> poll_plate_id_;
+  void* img_buffer_;
+  void* plate_img_buffer_[kPlateImgBufferCount];
+};
+
+}  // namespace session
+}  // namespace kxsdk

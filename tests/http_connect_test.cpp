@@ -1,0 +1,176 @@
+// HTTP exchange against the camera simulator: URLs, cookies, extra header line,
+// Basic authentication, empty POST bodies, statuses and transport failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "camera_simulator.h"
+#include "network/http_connect.h"
+
+namespace {
+
+using kxsdk::network::ExtractSetCookie;
+using kxsdk::network::HttpConnect;
+
+TEST(HttpConnectUrl, PrefixAndPort) {
+  struct Case {
+    const char* host;
+    int port;
+    const char* url;
+  } cases[] = {
+      {"192.168.1.100", 80, "http://192.168.1.100/request.php"},
+      {"192.168.1.100", 8080, "http://192.168.1.100:8080/request.php"},
+      {"http://10.0.0.5", 80, "http://10.0.0.5/request.php"},
+  };
+  for (const Case& c : cases) {
+    HttpConnect connection;
+    connection.Connect(c.host, c.port, nullptr, nullptr, 5, 2);
+    EXPECT_EQ(connection.MakeUrl("/request.php"), c.url) << c.host << ":" << c.port;
+  }
+}
+
+TEST(HttpConnectCookie, SetCookieLines) {
+  struct Case {
+    const char* line;
+    bool found;
+    const char* cookie;
+  } cases[] = {
+      {"Set-Cookie: PHPSESSID=abc; path=/\r\n", true, " PHPSESSID=abc"},
+      {"Set-Cookie: PHPSESSID=abc\r\n", true, " PHPSESSID=abc"},
+      {"Content-Type: text/html\r\n", false, ""},
+      {"Set-Cookie", true, ""},  // too short for the fallback: clamped, nothing read past
+      {"Set-Cookie\r\n", true, ""},
+  };
+  for (const Case& c : cases) {
+    std::string cookie = "unchanged";
+    EXPECT_EQ(ExtractSetCookie(c.line, cookie), c.found) << c.line;
+    if (c.found) {
+      EXPECT_EQ(cookie, c.cookie) << c.line;
+    }
+  }
+}
+
+class HttpConnectSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Start());
+    sim.AddPathHandler("/raw", [](const camsim::RecordedRequest&, camsim::CameraSimulator&) {
+      camsim::Reply reply;
+      reply.body = "raw body";
+      reply.headers = {{"Set-Cookie", "first=1; path=/"}, {"Set-Cookie", "second=2; path=/"}};
+      return reply;
+    }, camsim::CameraSimulator::PathAccess::Open);
+  }
+  int Post(HttpConnect& c, const std::string& body, std::string& reply, const char* path,
+           const char* header = nullptr, int method = HttpConnect::Post_) {
+    return c.Request(body.data(), static_cast<int>(body.size()), 2000, method, reply, path,
+                     header, nullptr);
+  }
+  camsim::CameraSimulator sim;
+};
+
+TEST_F(HttpConnectSim, PostSendsBodyHeaderLineAndBasicAuth) {
+  HttpConnect c;
+  c.Connect("127.0.0.1", sim.port(), "admin", "qelvo", 5, 2);
+  std::string reply;
+  const std::string body("a\0b{}", 5);
+  ASSERT_EQ(Post(c, body, reply, "/raw", "X-Extra: yes"), 0);
+  EXPECT_EQ(reply, "raw body");
+  EXPECT_EQ(c.GetResponseCode(), 200);
+  EXPECT_EQ(c.GetCookie(), " second=2") << "the last Set-Cookie line wins";
+  auto requests = sim.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/raw");
+  EXPECT_EQ(requests[0].body, body);
+  EXPECT_EQ(requests[0].Header("X-Extra"), "yes");
+  EXPECT_EQ(requests[0].Header("Authorization"), "Basic YWRtaW46cWVsdm8=");
+  EXPECT_FALSE(requests[0].HasHeader("Cookie"));
+}
+
+TEST_F(HttpConnectSim, NoAuthUnlessUserAndPasswordBothGiven) {
+  const char* pairs[][2] = {{"admin", ""}, {"", "qelvo"}, {nullptr, nullptr}};
+  for (auto& pair : pairs) {
+    HttpConnect c;
+    c.Connect("127.0.0.1", sim.port(), pair[0], pair[1], 5, 2);
+    std::string reply;
+    ASSERT_EQ(Post(c, "x", reply, "/raw", ""), 0);
+  }
+  for (const auto& r : sim.Requests()) {
+    EXPECT_FALSE(r.HasHeader("Authorization"));
+    EXPECT_FALSE(r.HasHeader("X-Extra"));
+  }
+}
+
+TEST_F(HttpConnectSim, EmptyPostSendsContentLengthZero) {
+  HttpConnect c;
+  c.Connect("127.0.0.1", sim.port(), nullptr, nullptr, 5, 2);
+  std::string reply;
+  ASSERT_EQ(c.Request(nullptr, 0, 2000, HttpConnect::Post_, reply, "/raw", nullptr, nullptr), 0);
+  auto requests = sim.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].Header("Content-Length"), "0");
+  EXPECT_TRUE(requests[0].body.empty());
+}
+
+TEST_F(HttpConnectSim, CookieArgumentIsSentAsGiven) {
+  HttpConnect c;
+  c.Connect("127.0.0.1", sim.port(), nullptr, nullptr, 5, 2);
+  std::string reply;
+  ASSERT_EQ(c.Request(nullptr, 0, 2000, HttpConnect::Get_, reply, "/raw", nullptr,
+                      " PHPSESSID=xyz"),
+            0);
+  ASSERT_EQ(c.Request(nullptr, 0, 2000, HttpConnect::Get_, reply, "/raw", nullptr, ""), 0);
+  auto requests = sim.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_NE(requests[0].Header("Cookie").find("PHPSESSID=xyz"), std::string::npos);
+  EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+}
+
+TEST_F(HttpConnectSim, StatusesAndFailures) {
+  HttpConnect c;
+  c.Connect("127.0.0.1", sim.port(), nullptr, nullptr, 5, 2);
+
+  // An error status is no failure here: the body is handed out with the status.
+  sim.QueueFault({camsim::Fault::Kind::NotFound, 0});
+  std::string reply = "before";
+  ASSERT_EQ(Post(c, "{}", reply, "/raw"), 0);
+  EXPECT_EQ(c.GetResponseCode(), 404);
+  EXPECT_NE(reply, "before");
+
+  // Transport failures leave the reply as it was.
+  reply = "before";
+  sim.QueueFault({camsim::Fault::Kind::CloseWithoutReply, 0});
+  EXPECT_EQ(Post(c, "{}", reply, "/raw"), -1);
+  EXPECT_EQ(reply, "before");
+  EXPECT_EQ(c.GetResponseCode(), 0);
+
+  sim.QueueFault({camsim::Fault::Kind::Delay, 1500});
+  EXPECT_EQ(c.Request("{}", 2, 300, HttpConnect::Post_, reply, "/raw", nullptr, nullptr), -1);
+  EXPECT_EQ(reply, "before");
+
+  // An unknown method sends nothing.
+  const size_t sent = sim.Requests().size();
+  EXPECT_EQ(Post(c, "{}", reply, "/raw", nullptr, 9), -1);
+  EXPECT_EQ(sim.Requests().size(), sent);
+  EXPECT_EQ(Post(c, "{}", reply, nullptr), -1);
+}
+
+TEST(HttpConnectRefused, ReplyUnchangedAndStatusZero) {
+  int port;
+  {
+    camsim::CameraSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    port = sim.port();
+  }  // stopped: nothing listens there now
+  HttpConnect c;
+  c.Connect("127.0.0.1", port, nullptr, nullptr, 5, 2);
+  std::string reply = "before";
+  EXPECT_EQ(c.Request("{}", 2, 2000, HttpConnect::Post_, reply, "/x", nullptr, nullptr), -1);
+  EXPECT_EQ(reply, "before");
+  EXPECT_EQ(c.GetResponseCode(), 0);
+}
+
+}  // namespace
