@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the simulator and the tests need.
 set -euo pipefail
-packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
           libcpp-httplib-dev libssl-dev iproute2 util-linux)
 missing=()

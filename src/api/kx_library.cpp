@@ -1,2 +1,3 @@
-// The shared library's entry unit. The exported C interface is added beside it.
-#include "session/session_manager.h"
+// The shared library's own unit: everything else comes from the SDK's archives,
+// linked whole, and the version script keeps only the KxBLN_Sdk_ functions visible.
+#include "kxBaylineSdk.h"

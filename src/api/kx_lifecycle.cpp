@@ -1,0 +1,78 @@
+// Exported functions that open and close a camera handle, report its login kind and
+// pass a raw request through.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kxBaylineSdk.h"
+#include "kx_frame.h"
+#include "kx_guard.h"
+#include "session/parking_device.h"
+#include "session/session_manager.h"
+
+using kxsdk::api::Guard;
+using kxsdk::session::g_session_manager;
+using kxsdk::session::parking_device;
+
+namespace {
+
+// A pass-through path must stay on the camera: it starts with "/" and holds no
+// control character (the URL is host + path, so "@host/x" would reach another host
+// with the session's cookie and credentials).
+bool IsCameraPath(const char* path) {
+  if (path[0] != '/') return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
+    if (*p < 0x20 || *p == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int KxBLN_Sdk_Open(const char* ip, int port, const char* user, const char* password) {
+  return Guard(0, [&] {
+    auto device = std::make_shared<parking_device>();
+    const int handle = device->Login(ip, port, user, password);
+    if (handle != 0) g_session_manager.Add(handle, device);
+    return handle;
+  });
+}
+
+int KxBLN_Sdk_Close(int handle) {
+  return Guard(-1, [&] {
+    std::shared_ptr<parking_device> device;
+    if (!g_session_manager.Lookup(handle, device)) return -1;
+    const int result = device->Unlogin();
+    g_session_manager.Remove(handle);
+    return result;
+  });
+}
+
+int KxBLN_Sdk_GetDeviceType(int handle, int* kind) {
+  return Guard(-1, [&] {
+    if (!kind) return -1;
+    *kind = kxsdk::api::GetParkDeviceType(handle);
+    return 0;
+  });
+}
+
+int KxBLN_Sdk_HttpTransSend(int handle, const char* path, const char* text, char* buffer,
+                            unsigned int size) {
+  return Guard(-1, [&] {
+    if (!path || !text || !buffer || !IsCameraPath(path)) return -1;
+    std::string reply;
+    int code = 0;
+    if (kxsdk::api::HttpTransSend(handle, path, text, reply, code, true) != 0) return -1;
+    if (reply.empty() || reply.size() >= size) return -1;
+    std::memcpy(buffer, reply.c_str(), reply.size() + 1);
+    return 0;
+  });
+}
+
+int KxBLN_Sdk_GetLastError(void) { return -1; }
+
+void KxBLN_Sdk_SetLastError(int /*error*/) {}
+
+}  // extern "C"

@@ -1,0 +1,67 @@
+// Closing a handle while another thread's request on it is still under way: the
+// request completes normally on the session it already holds; afterwards the handle
+// is gone. Runs under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "camera_simulator.h"
+#include "kxBaylineSdk.h"
+
+namespace {
+
+TEST(ApiCloseConcurrency, CloseDuringARequestOnAnotherThread) {
+  camsim::CameraSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  const int handle = KxBLN_Sdk_Open("127.0.0.1", sim.port(), "admin", "qelvo");
+  ASSERT_NE(handle, 0);
+  sim.QueueFault({camsim::Fault::Kind::Delay, 400});
+
+  std::atomic<int> result{1};
+  char buffer[256] = {0};
+  std::thread request([&] {
+    result = KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{\"type\":\"echo_test\"}", buffer,
+                                     sizeof buffer);
+  });
+  // Wait until the delayed request has reached the camera, then close.
+  for (int i = 0; i < 200 && sim.Requests().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(KxBLN_Sdk_Close(handle), 0);
+  request.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_NE(std::strstr(buffer, "echo_test"), nullptr);
+  EXPECT_EQ(KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{}", buffer, sizeof buffer), -1);
+}
+
+// Many threads opening, using and closing their own handles while others look up
+// handles that come and go.
+TEST(ApiCloseConcurrency, HandlesComeAndGoOnManyThreads) {
+  camsim::CameraSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        const int handle = KxBLN_Sdk_Open("127.0.0.1", sim.port(), "admin", "qelvo");
+        char buffer[256];
+        int kind = 0;
+        if (handle == 0 || KxBLN_Sdk_GetDeviceType(handle, &kind) != 0 || kind != 2 ||
+            KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{\"type\":\"echo_test\"}", buffer,
+                                    sizeof buffer) != 0 ||
+            KxBLN_Sdk_Close(handle) != 0) {
+          ++failures;
+        }
+        KxBLN_Sdk_GetDeviceType(handle + 1, &kind);  // someone else's, maybe closing
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
