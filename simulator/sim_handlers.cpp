@@ -7,6 +7,9 @@ namespace camsim {
 // sim_handlers.h, define it in sim_xxx.cpp and call it below. (An explicit call
 // rather than a static registrar: the simulator is a static library, and the
 // linker would leave out an object file that nothing references.)
-void InstallOperationHandlers(CameraSimulator& /*simulator*/) {}
+void InstallOperationHandlers(CameraSimulator& simulator) {
+  RegisterIdentityHandlers(simulator);
+  RegisterPlateHandlers(simulator);
+}
 
 }  // namespace camsim

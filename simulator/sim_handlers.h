@@ -10,4 +10,8 @@ namespace camsim {
 
 void InstallOperationHandlers(CameraSimulator& simulator);
 
+// One per operation group, each in its own sim_<group>.cpp.
+void RegisterIdentityHandlers(CameraSimulator& simulator);
+void RegisterPlateHandlers(CameraSimulator& simulator);
+
 }  // namespace camsim

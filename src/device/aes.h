@@ -51,4 +51,10 @@ char* base64_encode(const unsigned char* data, int length);
 // when memory runs out. The caller frees the result with free().
 char* base64_decode(const char* text, int* length);
 
+// GB2312 -> UTF-8 copy of a NUL-terminated text, malloc'd (caller frees with free());
+// null for an empty or null text or when the conversion writes nothing.
+char* gb2312_to_utf8(const char* text);
+// UTF-8 -> GB2312 copy, likewise.
+char* utf8_to_gb2312(const char* text);
+
 }  // namespace kxsdk::device

@@ -12,7 +12,25 @@
 
 #include <json/json.h>
 
-class CJsonConvert {
+#include "json/json_discovery.h"
+#include "json/json_ibeacon.h"
+#include "json/json_plate.h"
+#include "json/json_serial.h"
+#include "json/json_identity.h"
+#include "json/json_network.h"
+#include "json/json_video.h"
+#include "json/json_lamp.h"
+
+// The JSON message layer: the frame members below, and through its bases the
+// builders and parsers of each operation group (one header per group).
+class CJsonConvert : public JsonDiscoveryMessages,
+                     public JsonIbeaconMessages,
+                     public JsonPlateMessages,
+                     public JsonSerialMessages,
+                     public JsonIdentityMessages,
+                     public JsonNetworkMessages,
+                     public JsonVideoMessages,
+                     public JsonLampMessages {
  public:
   CJsonConvert() {}
   ~CJsonConvert() {}

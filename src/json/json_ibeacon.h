@@ -1,0 +1,12 @@
+// Request builders and reply parsers of one operation group: iBeacon parameters.
+// CJsonConvert (json_convert.h) inherits them, so callers write CJsonConvert::Name.
+#pragma once
+
+#include <string>
+
+#include <json/json.h>
+
+#include "kxBaylineSdk.h"
+
+struct JsonIbeaconMessages {
+};
