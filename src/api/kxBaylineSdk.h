@@ -842,15 +842,16 @@ KXSDK_API int KxBLN_Sdk_SetHaltOrginSerialOutput(int handle, int halt);
 /* ======================================================================== */
 
 /*
- * Writes the camera's name (GB2312, read up to its terminator; len must not be
- * 0). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Writes the camera's name (GB2312, read up to its terminator; len must be
+ * positive and is otherwise not used). Returns 0 or -1. One HTTP exchange
+ * (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetDeviceName(int handle, const char* name, int len);
 
 /*
  * Reads the camera's name (GB2312) into name, size bytes at most with the
- * terminator. Returns 0 or -1. One HTTP exchange (5000 ms). The connection
- * monitor uses this request as its probe.
+ * terminator (size must be positive). Returns 0 or -1. One HTTP exchange
+ * (5000 ms). The connection monitor uses this request as its probe.
  */
 KXSDK_API int KxBLN_Sdk_GetDeviceName(int handle, char* name, int size);
 
@@ -895,14 +896,14 @@ KXSDK_API int KxBLN_Sdk_SetDeviceTime(int handle, const KX_DEVICE_TIME* device_t
 KXSDK_API int KxBLN_Sdk_GetDeviceTime(int handle, KX_DEVICE_TIME* device_time);
 
 /*
- * Writes the user keyword (len bytes at keyword). Returns 0 or -1. One HTTP
- * exchange (5000 ms).
+ * Writes the user keyword (exactly len bytes at keyword, zero bytes included;
+ * len must not be negative). Returns 0 or -1. One HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetUserKeyword(int handle, const char* keyword, int len);
 
 /*
- * Reads the user keyword: *len holds the buffer's capacity on entry and the
- * keyword's length on success (it must be shorter than the capacity).
+ * Reads the user keyword: *len holds the buffer's capacity on entry (positive)
+ * and the keyword's length on success (it must be shorter than the capacity).
  * Returns 0 or -1. One HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_GeUserKeyword(int handle, char* keyword, int* len);
