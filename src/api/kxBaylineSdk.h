@@ -728,8 +728,10 @@ KXSDK_API int KxBLN_Sdk_GetIbcTestPower(int handle, int* power);
  * Polls the newest plate result (3 spaces) into *info and downloads the scene
  * image and up to three plate images into the session's buffers; the image
  * pointers stay valid until the next KxBLN_Sdk_GetPlateResult on this handle
- * or until it is closed. Image fields are written only for images received;
- * pass a zeroed record. reserved is not read. Returns 0 (also when an image
+ * or until it is closed. An image counts when the camera answered it with
+ * HTTP 200 and it is longer than 128 bytes and shorter than its buffer
+ * (786,432 bytes for the scene, 262,144 for a plate). Image fields are written
+ * only for images received; pass a zeroed record. reserved is not read. Returns 0 (also when an image
  * is missing); -1 for a NULL info, an unknown handle or a refused poll. Blocks
  * for the poll and up to four image downloads (5000 ms each).
  */
@@ -754,8 +756,8 @@ KXSDK_API int KxBLN_Sdk_GetParkingResult(int handle, KX_PARKING_INFO* info, int 
 
 /*
  * Copies the camera's current JPEG image into buffer and its length into
- * *length. Returns 0; -1 when the image is not shorter than size bytes (buffer
- * and *length untouched) or the exchange fails. Blocks for two HTTP exchanges
+ * *length. Returns 0; -1 for a NULL buffer or length, when the image is not
+ * shorter than size bytes (buffer and *length untouched) or the exchange fails. Blocks for two HTTP exchanges
  * (5000 ms each).
  */
 KXSDK_API int KxBLN_Sdk_GetSnapImage(int handle, void* buffer, unsigned int size, int* length);
@@ -774,15 +776,16 @@ KXSDK_API int KxBLN_Sdk_GetParkingAreaCfg(int handle, KX_PARKING_AREA_CFG* areas
                                           unsigned short* count);
 
 /*
- * Writes the first count parking frames of areas. Returns 0 or -1. Blocks for
- * one HTTP exchange (5000 ms).
+ * Writes the first count parking frames of areas (names are read up to the
+ * end of their field). Returns 0 or -1 (NULL areas, count below 0 or above
+ * 65535, unknown handle, refused reply). Blocks for one HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetParkingAreaCfg(int handle, const KX_PARKING_AREA_CFG* areas, int count);
 
 /*
  * Writes the number of parking spaces the camera reports into *number.
  * Returns 0 for form-login cameras; for JSON-login cameras writes 3 and
- * returns -1 without a request; -1 on failure. Blocks for one HTTP exchange
+ * returns -1 without a request; -1 on failure or for a NULL number. Blocks for one HTTP exchange
  * (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_GetParkingNum(int handle, int* number);
