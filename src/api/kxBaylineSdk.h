@@ -1177,13 +1177,20 @@ KXSDK_API int KxBLN_Sdk_RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* 
 
 /*
  * Starts the camera's live stream (rtsp, port 8557) into window. Returns a play
- * handle, or 0 for an unknown login handle (always 0 on Linux). Views are
- * independent of the login handle: stop them before KxBLN_Sdk_CleanUp.
- * Returns once the stream library has been told to play.
+ * handle, or 0 for an unknown login handle or when the stream library could not
+ * create the stream or the window's output (always 0 on Linux). Views are
+ * independent of the login handle: closing it leaves the view playing; stop
+ * views before KxBLN_Sdk_CleanUp. Returns once the stream library has been told
+ * to play.
  */
 KXSDK_API int KxBLN_Sdk_StartRealPlay(int handle, KX_HWND window);
 
-/* Stops and removes a live view; an unknown play handle does nothing. */
+/*
+ * Stops and removes a live view; an unknown play handle does nothing. Returns
+ * when none of the view's callbacks runs any more, so what their user values
+ * point to may be freed then. Not to be called, nor the view's callbacks set,
+ * from one of the view's own callbacks.
+ */
 KXSDK_API void KxBLN_Sdk_StopRealPlay(int play_handle);
 
 /*

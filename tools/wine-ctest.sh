@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs ctest in a Windows build folder under 32-bit Wine: a fresh win32 prefix
+# beside the folder, a persistent wineserver started here (so that it lives in the
+# caller's network namespace and does not hold each test's output open), the prefix
+# set up before the first test, and the wineserver stopped at the end.
+#   wine-ctest.sh BUILD_DIR [CTEST_ARGS...]
+set -euo pipefail
+build=$(realpath "$1"); shift
+export WINEPREFIX="$build.wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
+wine wineboot --init </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure --timeout 120 --no-tests=error "$@"
