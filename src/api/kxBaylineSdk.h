@@ -614,26 +614,33 @@ KXSDK_API void KxBLN_Sdk_SetLastError(int error);
 
 /*
  * Restarts the announcement listener and runs an active multicast search for
- * the given number of seconds on the search thread, without a filter. Every
- * camera found is reported to callback (search thread and listener thread,
- * possibly at once); the listener keeps reporting after the search ends until
- * the next search, KxBLN_Sdk_StopSearchDevice or KxBLN_Sdk_CleanUp. Returns 1
- * when the search thread started, 0 when it did not. Blocks up to about 4 s
- * while the previous search and listener stop.
+ * the given number of seconds on the search thread, without a filter: the
+ * request goes out at once and every 10 s, and every reply is read as it
+ * arrives. Every camera found is reported to callback (search thread and
+ * listener thread, possibly at once); a reply is reported only when the address
+ * it names is the one it came from. The listener keeps reporting after the
+ * search ends until the next search, KxBLN_Sdk_StopSearchDevice or
+ * KxBLN_Sdk_CleanUp. 0 seconds runs the listener only; a negative number runs
+ * one 100 ms cycle. Returns 1 when the search thread started, 0 when it did
+ * not. Blocks briefly while the previous search and listener stop (they are
+ * woken at once).
  */
 KXSDK_API int KxBLN_Sdk_SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds);
 
 /*
- * The same as KxBLN_Sdk_SearchDevice with a copy of filter (zeros when NULL).
- * Always returns 0. Blocks up to about 4 s; callbacks as above.
+ * The same as KxBLN_Sdk_SearchDevice with a copy of filter (zeros when NULL),
+ * which the request carries with the search id. A sip or eip that is set but is
+ * not an IPv4 address makes the active search send nothing (the listener still
+ * runs). Always returns 0. Blocks briefly; callbacks as above.
  */
 KXSDK_API int KxBLN_Sdk_SearchFilterDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user,
                                            int seconds, const KX_DEVICE_FILTER_CFG* filter);
 
 /*
- * Stops the announcement listener and the active search. Returns 0 when no
- * search was running or its thread was joined, else the non-zero error of the
- * join. Blocks up to about 4 s. Must not be called from a search callback.
+ * Stops the announcement listener and the active search; once it returns, no
+ * search callback comes. Returns 0 when no search was running or its thread was
+ * joined, else the non-zero error of the join. Blocks until a callback that is
+ * running returns. Must not be called from a search callback.
  */
 KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
 

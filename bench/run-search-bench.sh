@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs the search benchmark inside a fresh network namespace (lo up, a route for
+# 224.0.0.0/4 on lo), so none of its datagrams can leave the machine. Needs root.
+#   bench/run-search-bench.sh [BUILD_DIR] [search_bench options...]
+# BUILD_DIR defaults to build/normal (the one scripts/test.sh makes).
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build/normal}
+[ $# -gt 0 ] && shift
+bench="$build/bench/search_bench"
+if [ ! -x "$bench" ]; then
+  echo "no $bench: build first (cmake -S . -B $build && cmake --build $build)" >&2
+  exit 2
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "needs root for unshare -n" >&2
+  exit 2
+fi
+exec unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 &&
+  exec "$0" "$@"' "$bench" "$@"

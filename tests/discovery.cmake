@@ -1,0 +1,51 @@
+# Tests that can send multicast. Each runs inside the network namespace that the
+# test run makes for itself (scripts/test.sh: `unshare -n`, lo up, 224.0.0.0/4 on
+# lo) and refuses to run anywhere else: its own main calls RequireIsolatedNetwork()
+# (isolation_guard.h) before InitGoogleTest; only listing the tests (which sends
+# nothing) works anywhere. Outside such a namespace these tests therefore fail
+# with "isolation guard: ..." by design. They share the protocol's fixed ports,
+# so they hold one RESOURCE_LOCK and never run at the same time as each other.
+set(KX_FIXED_PORTS_LOCK kx_fixed_ports)
+
+file(GLOB KX_MULTICAST_TEST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/multicast/*_test.cpp)
+foreach(src ${KX_MULTICAST_TEST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                             ${CMAKE_CURRENT_SOURCE_DIR}/multicast)
+  target_link_libraries(${name} PRIVATE kxsdk_api camsim GTest::gtest)
+  set(label unit)
+  if(name MATCHES "_concurrency_test$")
+    set(label concurrency)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${label} TIMEOUT 120
+                                  RESOURCE_LOCK ${KX_FIXED_PORTS_LOCK})
+endforeach()
+
+# A camera of its own for a child namespace (the veth test below).
+add_executable(kx_multicast_camera ${CMAKE_CURRENT_SOURCE_DIR}/multicast/multicast_camera.cpp)
+target_include_directories(kx_multicast_camera PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kx_multicast_camera PRIVATE camsim)
+
+# The discovery across several interfaces: two veth links into child namespaces,
+# one camera in each. Like the guard test below it makes namespaces of its own, so
+# it shares no ports with the tests above. Both need root (skipped otherwise).
+add_test(NAME multicast_veth_interfaces
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multicast/veth_interfaces.sh
+                 $<TARGET_FILE:multicast_interfaces_probe> $<TARGET_FILE:kx_multicast_camera>)
+# The isolation guard stops a test before anything runs in a namespace that looks
+# routed.
+add_test(NAME multicast_isolation_guard
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multicast/guard_refuses.sh
+                 $<TARGET_FILE:multicast_channel_test>)
+set_tests_properties(multicast_veth_interfaces multicast_isolation_guard PROPERTIES
+                     LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# The program the veth test runs in the outer namespace.
+add_executable(multicast_interfaces_probe
+               ${CMAKE_CURRENT_SOURCE_DIR}/multicast/interfaces_probe.cpp)
+target_include_directories(multicast_interfaces_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                                              ${CMAKE_CURRENT_SOURCE_DIR}/multicast)
+target_link_libraries(multicast_interfaces_probe PRIVATE kxsdk_api camsim)

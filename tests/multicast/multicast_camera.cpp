@@ -1,0 +1,70 @@
+// kx_multicast_camera: one simulated camera's multicast side as a program, for
+// tests that put a camera into a network namespace of its own. It answers searches
+// on the interface of its address and announces itself periodically until the
+// given time has passed or SIGTERM/SIGINT arrives.
+//   kx_multicast_camera --address A [--serial-high N] [--serial-low N]
+//                       [--announce-ms N] [--for SECONDS]
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "isolation_guard.h"
+#include "sim_multicast.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RequireIsolatedNetwork();
+  camsim::MulticastCamera camera;
+  int announce_ms = 100;
+  long seconds = 60;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    const char* value = argv[i + 1];
+    if (arg == "--address") camera.address = value;
+    else if (arg == "--serial-high") camera.serial_high = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+    else if (arg == "--serial-low") camera.serial_low = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+    else if (arg == "--announce-ms") announce_ms = std::atoi(value);
+    else if (arg == "--for") seconds = std::atol(value);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (camera.address.empty()) {
+    std::fprintf(stderr, "usage: %s --address A [--serial-high N] [--serial-low N] "
+                 "[--announce-ms N] [--for SECONDS]\n", argv[0]);
+    return 2;
+  }
+  camera.name = "camera " + camera.address;
+  camera.sn = "SN " + camera.address;
+  camera.mac = "mac " + camera.address;
+  camsim::MulticastSimulator::Options options;
+  options.join_interfaces = {camera.address};
+  options.announce_interval_ms = announce_ms;
+  camsim::MulticastSimulator sim(options);
+  sim.AddCamera(camera);
+  if (!sim.Start()) {
+    std::fprintf(stderr, "camera %s: cannot listen\n", camera.address.c_str());
+    return 1;
+  }
+  signal(SIGTERM, OnSignal);
+  signal(SIGINT, OnSignal);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!g_stop && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sim.Stop();
+  return 0;
+}
