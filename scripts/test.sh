@@ -3,11 +3,12 @@
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build/tsan     the concurrency tests under ThreadSanitizer
-#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 20)
+#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 60)
 #   build/i386     the i386 Linux library (-m32) and every test, run natively
 #   build/windows  kxBaylineSdk.dll for 32-bit Windows (mingw-w64) and the tests
-#                  written for both builds, run under 32-bit Wine beside the
-#                  normal build's camera simulator, plus checks of its export table
+#                  written for both builds and the Windows build's own, run under
+#                  32-bit Wine beside the normal build's camera simulators (HTTP and
+#                  multicast), plus checks of its export table
 # Tests run inside a private network namespace when the system allows one, so that
 # nothing they send can leave the machine; the Windows tests' wineserver starts
 # inside it too, with a fresh Wine prefix every run.
@@ -26,7 +27,7 @@ scripts/install-deps.sh all
 leg_done "install (packages, Windows libraries)"
 
 jobs=$(nproc)
-fuzz_seconds=${KX_FUZZ_SECONDS:-20}
+fuzz_seconds=${KX_FUZZ_SECONDS:-60}
 summary=()
 
 configure_and_build() {
@@ -96,7 +97,8 @@ leg_done "build/i386"
 
 configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-i686" -DGTEST_SRC=/usr/src/googletest \
-  -DKX_HOST_CAMSIM="$PWD/build/normal/simulator/kxcamsim"
+  -DKX_HOST_CAMSIM="$PWD/build/normal/simulator/kxcamsim" \
+  -DKX_HOST_MULTICAST_CAMERA="$PWD/build/normal/tests/kx_multicast_camera"
 run_wine_ctest build/windows
 leg_done "build/windows"
 

@@ -1,13 +1,27 @@
 # The Windows build's tests, run under 32-bit Wine (included by tests/CMakeLists.txt
-# when cross-building with cmake/mingw-i686.cmake). Only the tests written for both
-# builds, tests/win_*_test.cpp, are built: the rest need the camera simulator
-# in-process, which runs on Linux only. Programs named *_dll_* link kxBaylineSdk.dll
-# through its import library; the others link the SDK's code statically to reach its
-# internals. Every program runs whole through tools/gtest-run.sh, which requires
-# GoogleTest's summary, beside two simulators of the Linux build (KX_HOST_CAMSIM)
-# whose ports it reads from the environment.
+# when cross-building with cmake/mingw-i686.cmake). Built here:
+# - tests/win_*_test.cpp, written for both builds (on Linux tests/CMakeLists.txt
+#   builds them too), and the Linux tests listed in KX_WIN_SHARED_TESTS, which need
+#   no camera simulator in-process (it runs on Linux only);
+# - tests/win_multicast/*_test.cpp, the Windows build's multicast tests, which find
+#   simulated cameras of the Linux build running natively beside them (KX_HOST_
+#   MULTICAST_CAMERA, started by tools/with-multicast-cameras.sh). They share the
+#   protocol's fixed ports, so they hold the RESOURCE_LOCK of the Linux multicast
+#   tests and never run at the same time as each other.
+# Programs named *_dll_* (dll_* in win_multicast) link kxBaylineSdk.dll through its
+# import library; the others link the SDK's code statically to reach its internals.
+# Every program has the main of win_test_main.cpp, which runs the Windows isolation
+# guard (win_isolation_guard.h) before any test, and runs whole through
+# tools/gtest-run.sh, which requires GoogleTest's summary, beside two HTTP camera
+# simulators of the Linux build (KX_HOST_CAMSIM) whose ports it reads from the
+# environment. Wine runs every program with the ANSI code page 936 (GBK, GB2312's
+# superset), so the code-page conversions behave as on a Chinese system.
 set(GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources, built for the target")
 set(KX_HOST_CAMSIM "" CACHE FILEPATH "The Linux build's kxcamsim, for tests that need a camera")
+set(KX_HOST_MULTICAST_CAMERA "" CACHE FILEPATH
+    "The Linux build's kx_multicast_camera, for the multicast tests")
+set(KX_WINE_LOCALE zh_CN.UTF-8 CACHE STRING
+    "Locale that Wine runs the tests in (zh_CN: ANSI code page 936)")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -16,28 +30,67 @@ foreach(lib gtest gtest_main)
     add_library(GTest::${lib} ALIAS ${lib})
   endif()
 endforeach()
+if(NOT KX_HOST_MULTICAST_CAMERA AND KX_HOST_CAMSIM)
+  # Beside kxcamsim's folder in the same Linux build.
+  get_filename_component(_camsim_dir ${KX_HOST_CAMSIM} DIRECTORY)
+  set(KX_HOST_MULTICAST_CAMERA ${_camsim_dir}/../tests/kx_multicast_camera)
+endif()
 
 set(kx_run ${PROJECT_SOURCE_DIR}/tools)
-set(kx_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+# Wine takes its ANSI code page from LC_ALL (LANG alone is not enough).
+set(kx_emulator env LC_ALL=${KX_WINE_LOCALE} ${CMAKE_CROSSCOMPILING_EMULATOR})
 
-file(GLOB KX_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win_*_test.cpp)
-foreach(src ${KX_WIN_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
+# The guard's main, compiled once.
+add_library(kx_win_test_main STATIC ${CMAKE_CURRENT_SOURCE_DIR}/win_test_main.cpp)
+target_link_libraries(kx_win_test_main PUBLIC GTest::gtest ws2_32 iphlpapi)
+
+set(KX_WIN_SHARED_TESTS thread_wrappers_concurrency_test)
+
+# kx_add_wine_test(NAME SOURCE DLL_PATTERN WRAPPER...): one test program and its
+# ctest entry, run under WRAPPER (a command that ends by running the rest).
+function(kx_add_wine_test name src dll_pattern)
   add_executable(${name} ${src})
-  if(name MATCHES "_dll_")
-    target_link_libraries(${name} PRIVATE kxBaylineSdk_import GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(name MATCHES "${dll_pattern}")
+    target_link_libraries(${name} PRIVATE kxBaylineSdk_import kx_win_test_main)
   else()
-    target_link_libraries(${name} PRIVATE kxsdk_api GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE kxsdk_api kx_win_test_main)
   endif()
   set(label unit)
   if(name MATCHES "_concurrency_test$")
     set(label concurrency)
   endif()
   add_test(NAME ${name}
-           COMMAND sh ${kx_run}/with-camsim.sh "${KX_HOST_CAMSIM}"
-                   sh ${kx_run}/gtest-run.sh ${kx_emulator} $<TARGET_FILE:${name}>)
+           COMMAND ${ARGN} sh ${kx_run}/gtest-run.sh ${kx_emulator} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "${label};windows" TIMEOUT 120)
+endfunction()
+
+file(GLOB KX_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win_*_test.cpp)
+foreach(name ${KX_WIN_SHARED_TESTS})
+  list(APPEND KX_WIN_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
 endforeach()
+foreach(src ${KX_WIN_TEST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  kx_add_wine_test(${name} ${src} "_dll_" sh ${kx_run}/with-camsim.sh "${KX_HOST_CAMSIM}")
+endforeach()
+
+file(GLOB KX_WIN_MULTICAST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/win_multicast/*_test.cpp)
+foreach(src ${KX_WIN_MULTICAST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  set(name win_multicast_${name})
+  kx_add_wine_test(${name} ${src} "^win_multicast_dll_"
+                   sh ${kx_run}/with-multicast-cameras.sh "${KX_HOST_MULTICAST_CAMERA}")
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK kx_fixed_ports)
+endforeach()
+
+# The isolation guard stops a test program before anything runs in a namespace
+# that looks routed, with a wineserver of its own there (needs root; skipped
+# otherwise).
+add_test(NAME win_isolation_guard
+         COMMAND sh ${kx_run}/win-guard-refuses.sh $<TARGET_FILE:win_encode_test> ${kx_emulator})
+set_tests_properties(win_isolation_guard PROPERTIES LABELS "unit;windows" TIMEOUT 120
+                     SKIP_RETURN_CODE 77)
 
 # The export table: names, fixed ordinals, the decorated pair, nothing missing and
 # no runtime DLL imported; read from the file by objdump, and at run time through

@@ -2,7 +2,9 @@
 # Runs ctest in a Windows build folder under 32-bit Wine: a fresh win32 prefix
 # beside the folder, a persistent wineserver started here (so that it lives in the
 # caller's network namespace and does not hold each test's output open), the prefix
-# set up before the first test, and the wineserver stopped at the end.
+# set up (and its registry written to disk) before the first test, and the
+# wineserver stopped at the end. The test programs choose their locale themselves
+# (tests/windows.cmake runs them with LC_ALL for the ANSI code page 936).
 #   wine-ctest.sh BUILD_DIR [CTEST_ARGS...]
 set -euo pipefail
 build=$(realpath "$1"); shift
@@ -12,4 +14,10 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
+# The wineserver keeps the new registry in memory; stopping it writes it into the
+# prefix, so that copies of the prefix (tools/win-guard-refuses.sh) are complete.
+# Then the same once more, which only starts the prefix's services again.
+wineserver -k; wineserver -w
+wineserver -p
+wine wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --timeout 120 --no-tests=error "$@"

@@ -1,5 +1,7 @@
 // GB2312 <-> UTF-8 conversion: the table, the raw converters, the UTF-8 test and the
 // malloc'd conversions of kxsdk::device that request builders and reply parsers use.
+// The Windows build converts through the system's ANSI code page instead
+// (win/encode_win32.cpp) and compiles only the table and its converters here.
 #include "device/encode.h"
 
 #include <climits>
@@ -51,12 +53,14 @@ bool PassesUtf8Test(const unsigned char* text, std::size_t length, bool accept_f
   return true;
 }
 
+#ifndef _WIN32
 bool HasNonAscii(const unsigned char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] >= 0x80) return true;
   }
   return false;
 }
+#endif  // !_WIN32
 
 // Table index of a GB2312 pair whose first byte lies in rows 1-9 or 16-87 and whose
 // second byte is 0xA1-0xFE; -1 for a first byte outside those rows.
@@ -66,11 +70,13 @@ int CellIndex(unsigned char first, unsigned char second) {
   return -1;
 }
 
+#ifndef _WIN32
 char* CopyText(const char* text, std::size_t length) {
   char* copy = static_cast<char*>(std::malloc(length + 1));
   if (copy != nullptr) std::memcpy(copy, text, length + 1);
   return copy;
 }
+#endif  // !_WIN32
 
 }  // namespace
 
@@ -175,6 +181,7 @@ int Utf8ToGb2312(std::string& output, std::string input) {
   return 1;
 }
 
+#ifndef _WIN32
 namespace kxsdk::device {
 
 char* gb2312_to_utf8(const char* text) {
@@ -214,3 +221,4 @@ char* utf8_to_gb2312(const char* text) {
 }
 
 }  // namespace kxsdk::device
+#endif  // !_WIN32

@@ -1,9 +1,10 @@
 // kx_multicast_camera: one simulated camera's multicast side as a program, for
 // tests that put a camera into a network namespace of its own. It answers searches
 // on the interface of its address and announces itself periodically until the
-// given time has passed or SIGTERM/SIGINT arrives.
+// given time has passed or SIGTERM/SIGINT arrives. Once it listens it prints
+// "camera A ready" (the Windows tests' tools/with-multicast-cameras.sh waits for it).
 //   kx_multicast_camera --address A [--serial-high N] [--serial-low N]
-//                       [--announce-ms N] [--for SECONDS]
+//                       [--announce-ms N] [--for SECONDS] [--name UTF8_NAME]
 #include <signal.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@ void OnSignal(int) { g_stop = true; }
 int main(int argc, char** argv) {
   RequireIsolatedNetwork();
   camsim::MulticastCamera camera;
+  std::string name;
   int announce_ms = 100;
   long seconds = 60;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     else if (arg == "--serial-low") camera.serial_low = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
     else if (arg == "--announce-ms") announce_ms = std::atoi(value);
     else if (arg == "--for") seconds = std::atol(value);
+    else if (arg == "--name") name = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -44,10 +47,10 @@ int main(int argc, char** argv) {
   }
   if (camera.address.empty()) {
     std::fprintf(stderr, "usage: %s --address A [--serial-high N] [--serial-low N] "
-                 "[--announce-ms N] [--for SECONDS]\n", argv[0]);
+                 "[--announce-ms N] [--for SECONDS] [--name UTF8_NAME]\n", argv[0]);
     return 2;
   }
-  camera.name = "camera " + camera.address;
+  camera.name = name.empty() ? "camera " + camera.address : name;
   camera.sn = "SN " + camera.address;
   camera.mac = "mac " + camera.address;
   camsim::MulticastSimulator::Options options;
@@ -59,6 +62,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "camera %s: cannot listen\n", camera.address.c_str());
     return 1;
   }
+  std::printf("camera %s ready\n", camera.address.c_str());
+  std::fflush(stdout);
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
