@@ -9,6 +9,8 @@
 // KX_DEVICE_DST_NODE::s_addr.
 #include "kxBaylineSdk.h"
 
+#include "../search_reports.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -74,65 +76,7 @@ inline std::vector<SimCamera> CamerasFromEnvironment() {
   return cameras;
 }
 
-// Collects every device the search callback reports.
-class FoundDevices {
- public:
-  static void Callback(KX_DEVICE_RELATION* device, void* user) {
-    static_cast<FoundDevices*>(user)->Add(*device);
-  }
-  void Add(const KX_DEVICE_RELATION& device) {
-    if (closed_.load()) ++after_close_;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      all_.push_back(device);
-    }
-    cv_.notify_all();
-  }
-  // From now on every report counts as late.
-  void Close() { closed_.store(true); }
-  int AfterClose() const { return after_close_.load(); }
-  void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    all_.clear();
-    closed_.store(false);
-    after_close_.store(0);
-  }
-  std::vector<KX_DEVICE_RELATION> All() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return all_;
-  }
-  // Announcements carry the serial text "%08x-%08x" in both sn and mac.
-  static bool IsAnnouncement(const KX_DEVICE_RELATION& d) {
-    return std::string(d.sn) == d.mac && std::string(d.sn).size() == 17 && d.sn[8] == '-';
-  }
-  std::set<std::string> Addresses(bool announcements) const {
-    std::set<std::string> out;
-    for (const auto& d : All()) {
-      if (IsAnnouncement(d) == announcements) out.insert(d.dev_addr);
-    }
-    return out;
-  }
-  // Waits until every camera was reported by reply (or by announcement).
-  bool WaitForAll(const std::vector<SimCamera>& cameras, bool announcements, int timeout_ms) {
-    std::set<std::string> wanted;
-    for (const auto& c : cameras) wanted.insert(c.address);
-    std::unique_lock<std::mutex> lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-      std::set<std::string> seen;
-      for (const auto& d : all_) {
-        if (IsAnnouncement(d) == announcements && wanted.count(d.dev_addr)) seen.insert(d.dev_addr);
-      }
-      return seen == wanted;
-    });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<KX_DEVICE_RELATION> all_;
-  std::atomic<bool> closed_{false};
-  std::atomic<int> after_close_{0};
-};
+using FoundDevices = kxtest::FoundDevices;
 
 // A UDP socket bound to port on any address (shared with the SDK and the cameras)
 // and joined to the discovery group on loopback; it sends from source_address.
