@@ -10,13 +10,13 @@
 namespace kxsdk {
 namespace api {
 
-namespace {
-
 std::shared_ptr<session::parking_device> FindSession(int handle) {
   std::shared_ptr<session::parking_device> device;
   session::g_session_manager.Lookup(handle, device);
   return device;
 }
+
+namespace {
 
 // Picks path and text for the handle's login kind; false for an unknown handle.
 bool SelectRoute(int kind, const Route& route, std::string& path, std::string& text) {

@@ -4,13 +4,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "session/parking_device.h"
 
 namespace kxsdk {
 namespace api {
 
 // The path of every kind-2 request.
 constexpr const char kRequestPath[] = "/request.php";
+
+// A shared reference to the handle's session (null for an unknown handle); the
+// registry lock is held only for the lookup, and the session stays alive while the
+// caller holds the reference, also across a concurrent close.
+std::shared_ptr<session::parking_device> FindSession(int handle);
 
 // Login kind of a handle: 2 (JSON login), 1 (form login) or 0 (no such handle).
 int GetParkDeviceType(int handle);

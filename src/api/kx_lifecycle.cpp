@@ -42,8 +42,8 @@ int KxBLN_Sdk_Open(const char* ip, int port, const char* user, const char* passw
 
 int KxBLN_Sdk_Close(int handle) {
   return Guard(-1, [&] {
-    std::shared_ptr<parking_device> device;
-    if (!g_session_manager.Lookup(handle, device)) return -1;
+    const auto device = kxsdk::api::FindSession(handle);
+    if (!device) return -1;
     const int result = device->Unlogin();
     g_session_manager.Remove(handle);
     return result;

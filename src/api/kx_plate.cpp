@@ -15,8 +15,8 @@
 #include "kx_frame.h"
 #include "kx_guard.h"
 #include "session/parking_device.h"
-#include "session/session_manager.h"
 
+using kxsdk::api::FindSession;
 using kxsdk::api::Guard;
 using kxsdk::session::parking_device;
 
@@ -36,12 +36,6 @@ constexpr char kSnapPrefixV2[] = "/downloadImg.php";
 constexpr unsigned short kPollSlots = 3;     // result slots asked for and given images
 constexpr size_t kMinImageBody = 128;        // an image body must be longer than this
 constexpr int kHttpOk = 200;
-
-std::shared_ptr<parking_device> FindSession(int handle) {
-  std::shared_ptr<parking_device> device;
-  kxsdk::session::g_session_manager.Lookup(handle, device);
-  return device;
-}
 
 int KindOf(parking_device& device) { return device.GetIsFiclogin() ? 2 : 1; }
 
