@@ -10,6 +10,12 @@ namespace camsim {
 void InstallOperationHandlers(CameraSimulator& simulator) {
   RegisterIdentityHandlers(simulator);
   RegisterPlateHandlers(simulator);
+  RegisterVideoHandlers(simulator);
+  RegisterLampHandlers(simulator);
+  RegisterSerialHandlers(simulator);
+  RegisterIbeaconHandlers(simulator);
+  RegisterNetworkHandlers(simulator);
+  RegisterMaintenanceHandlers(simulator);
 }
 
 }  // namespace camsim

@@ -13,5 +13,11 @@ void InstallOperationHandlers(CameraSimulator& simulator);
 // One per operation group, each in its own sim_<group>.cpp.
 void RegisterIdentityHandlers(CameraSimulator& simulator);
 void RegisterPlateHandlers(CameraSimulator& simulator);
+void RegisterVideoHandlers(CameraSimulator& simulator);
+void RegisterLampHandlers(CameraSimulator& simulator);
+void RegisterSerialHandlers(CameraSimulator& simulator);
+void RegisterIbeaconHandlers(CameraSimulator& simulator);
+void RegisterNetworkHandlers(CameraSimulator& simulator);
+void RegisterMaintenanceHandlers(CameraSimulator& simulator);
 
 }  // namespace camsim
