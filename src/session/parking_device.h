@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "session/kx_update_http.h"
+
 namespace kxsdk {
 namespace session {
 
@@ -95,6 +97,15 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   bool IsIp(const char* text);
   int GetUrl(std::string& url);
 
+  // Starts the firmware upload of file to path on this session's camera, with its
+  // cookie, as the form field "file". 0 when the upload thread started; -1 for a
+  // null argument or while an upload runs.
+  int Update(const char* file, const char* path);
+  // Progress of the upload: 0 not begun, 2 uploading, 3 file sent and the answer
+  // awaited, 1 ended (success and every ending not under 4), 4 ended with a write,
+  // time-out or network error.
+  int GetUpdateState();
+
   // Not offered by the cameras: each returns -1.
   int GetSubStreamUrl(std::string& url);
   int GetDeviceRtspPort(int& port);
@@ -132,6 +143,11 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   std::atomic<int> poll_plate_id_;
   void* img_buffer_;
   void* plate_img_buffer_[kPlateImgBufferCount];
+
+ public:
+  // The session's firmware upload; destroyed first, so a running upload is stopped
+  // and awaited before anything else of the session goes.
+  KxUpdateHttp updater;
 };
 
 }  // namespace session
