@@ -373,6 +373,13 @@ void parking_device::SetConnectFlag(bool flag) {
   connect_flag_ = flag;
 }
 
+bool parking_device::ExchangeConnectFlag(bool flag) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const bool old = connect_flag_;
+  connect_flag_ = flag;
+  return old;
+}
+
 int parking_device::GetResponseCode() {
   std::lock_guard<std::mutex> guard(mutex_);
   return response_code_;

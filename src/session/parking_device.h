@@ -86,6 +86,13 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   int GetHandle();
   bool IsConnect();
   void SetConnectFlag(bool flag);
+  // Sets the connected flag and returns what it was, in one step: of two threads
+  // that see the same change, only one finds the old value different.
+  bool ExchangeConnectFlag(bool flag);
+  // A temporary session lives for one root operation; the connection monitor never
+  // probes it. Set before the session is registered.
+  void SetTemporary(bool temporary) { temporary_.store(temporary); }
+  bool IsTemporary() const { return temporary_.load(); }
   int GetResponseCode();
   bool GetIsFiclogin();
   void SetPollPlateId(int id) { poll_plate_id_.store(id); }
@@ -141,6 +148,7 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   std::mutex relogin_mutex_;
 
   std::atomic<int> poll_plate_id_;
+  std::atomic<bool> temporary_{false};
   void* img_buffer_;
   void* plate_img_buffer_[kPlateImgBufferCount];
 
