@@ -702,21 +702,35 @@ KXSDK_API int KxBLN_Sdk_FilterOpenLight(int handle, int colour, int seconds);
 /* ======================================================================== */
 
 /*
- * Writes the camera's beacon UUID, major and minor. Returns 0; -1 for a NULL
- * record, an unknown handle or a refusal by the camera. Blocks for one HTTP
- * exchange (5000 ms).
+ * Writes the camera's beacon UUID, major and minor. param->uuid must hold exactly
+ * 36 characters before its terminator (within its 128 bytes): hexadecimal digits
+ * of either case in groups of 8-4-4-4-12 joined by "-"; the camera receives the
+ * 16 bytes they stand for (00 bytes included). Returns 0 when the camera accepts;
+ * -1, sending nothing, for a NULL record, a UUID text of any other form or an
+ * unknown handle; -1 when the exchange fails or the camera refuses. Blocks for one
+ * HTTP exchange (5000 ms, plus one re-login and repeat when the camera reports an
+ * expired login). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetIbcParamter(int handle, const KX_IBC_PARAMETER* param);
 
 /*
- * Reads the camera's beacon UUID, major and minor into *param (pass a zeroed
- * record). Returns 0 or -1. Blocks for one HTTP exchange (5000 ms).
+ * Reads the camera's beacon UUID, major and minor into *param. The UUID is written
+ * as 36 upper-case characters with a terminator (the rest of the field is left as
+ * it was); when the camera reports fewer than 16 UUID bytes the field is left as it
+ * was and the call still succeeds, so pass a zeroed record. Returns 0; -1 for a
+ * NULL record or an unknown handle (nothing sent, record untouched), and for a
+ * failed exchange or a reply that is not a valid "get_bt" answer (record
+ * untouched). Blocks for one HTTP exchange (5000 ms, plus one re-login and repeat
+ * when the camera reports an expired login). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_GetIbcParamter(int handle, KX_IBC_PARAMETER* param);
 
 /*
- * Writes the beacon's transmit power (sent as given). Returns 0 or -1. Blocks
- * for one HTTP exchange (5000 ms).
+ * Writes the beacon's transmit power, sent as given (no range check; the camera
+ * decides). Returns 0 when the camera accepts; -1 for an unknown handle (nothing
+ * sent), a failed exchange or a refusal. Blocks for one HTTP exchange (5000 ms,
+ * plus one re-login and repeat when the camera reports an expired login). No
+ * callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetIbcLaunchPower(int handle, int power);
 
