@@ -1032,71 +1032,97 @@ KXSDK_API int KxBLN_Sdk_UnRegisteHttpIvsResult(void);
 /* ======================================================================== */
 
 /*
- * Writes the on-screen display. On JSON-login cameras the six position fields
- * of *cfg are rewritten to thousandths (also when the request fails). Returns
- * 0 or -1. One HTTP exchange (5000 ms).
+ * The functions of this group run on the caller's thread, call no callback and
+ * block for one HTTP exchange (5000 ms, plus one re-login and repeat when the
+ * camera reports an expired login). Values out of range are refused before the
+ * handle is looked at, without a request. An unknown handle gives -1 without a
+ * request. A Get that fails leaves its record or ints as they were.
+ */
+
+/*
+ * Writes the on-screen display: positions in percent (0 to 100) of the picture,
+ * text_buf GB2312 (all 128 bytes may be used). On JSON-login cameras the six
+ * position fields of *cfg are rewritten to thousandths (ten times the percent)
+ * before the request goes out, also when it then fails; passing the same record
+ * again multiplies them by ten again, so pass a fresh copy each time. Returns
+ * 0; -1 for NULL, an unknown handle, a user text that cannot be converted to
+ * UTF-8 (nothing sent then), a failed exchange or a refusal by the camera.
  */
 KXSDK_API int KxBLN_Sdk_SetOsdCfg(int handle, KX_OSD_CFG* cfg);
 
-/* Reads the on-screen display. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the on-screen display, positions in percent. Form-login cameras fill
+ * every field; JSON-login cameras write only the fields their reply holds
+ * (pass a zeroed or previously read record). The text is cut to 127 bytes and
+ * always terminated. Returns 0 or -1 (NULL, unknown handle, failed exchange,
+ * reply refused).
+ */
 KXSDK_API int KxBLN_Sdk_GetOsdCfg(int handle, KX_OSD_CFG* cfg);
 
-/* Writes the image settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the image settings (sent as given). Returns 0; -1 for NULL, an unknown
+ * handle, a failed exchange or a refusal.
+ */
 KXSDK_API int KxBLN_Sdk_SetVideoParam(int handle, const KX_VIDEO_PARAMETER* param);
 
-/* Reads the image settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the image settings; every field is written (0 for those the reply
+ * lacks). Returns 0 or -1 (NULL, unknown handle, failed exchange, reply refused).
+ */
 KXSDK_API int KxBLN_Sdk_GetVideoParam(int handle, KX_VIDEO_PARAMETER* param);
 
 /*
  * Writes the snapshot quality (10 to 100 in steps of 10; -1 otherwise, nothing
- * sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * sent). Leaves the overlay and on-line detection settings alone. Returns 0
+ * or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSnapImageQuality(int handle, int quality);
 
-/* Reads the snapshot quality. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the snapshot quality. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSnapImageQuality(int handle, int* quality);
 
 /*
  * Switches the OSD and recognition-area overlays of snapshots (0 or 1 each; -1
- * otherwise, nothing sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * otherwise, nothing sent). Leaves the quality and on-line detection settings
+ * alone. Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSnapImageOverlayEnable(int handle, int osd_enable, int area_enable);
 
-/* Reads the two snapshot overlay switches. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the two snapshot overlay switches. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSnapImageOverlayEnable(int handle, int* osd_enable, int* area_enable);
 
 /*
  * Switches on-line parking detection (0 or 1). Returns 0 or -1; returns 15
- * (not -1) for any other value, without a request. One HTTP exchange
- * (5000 ms).
+ * (not -1) for any other value, without a request.
  */
 KXSDK_API int KxBLN_Sdk_SetDetectOnLineEnable(int handle, int enable);
 
-/* Reads the on-line detection switch. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the on-line detection switch. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetDetectOnLineEnable(int handle, int* enable);
 
 /*
  * Writes the special-scene display mode (0 to 3; -1 otherwise, nothing sent).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSpecialSceneDisplay(int handle, int mode);
 
-/* Reads the special-scene display mode. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the special-scene display mode. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSpecialSceneDisplay(int handle, int* mode);
 
 /*
  * Writes the small-image capture mode (0 or 1; -1 otherwise, nothing sent).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSmallImageCapMode(int handle, int mode);
 
-/* Reads the small-image capture mode. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the small-image capture mode. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSmallImageCapMode(int handle, int* mode);
 
 /*
  * Reads the camera mode and the external-control switch (JSON-login cameras
- * only; -1 without a request for the others). Fields absent from the reply
- * are left as passed. Returns 0 or -1. One HTTP exchange (5000 ms).
+ * only; -1 without a request for the others). Each value is written only when
+ * the reply holds it as an integer; otherwise it is left as passed. Returns 0
+ * or -1 (also for NULL).
  */
 KXSDK_API int KxBLN_Sdk_GetModeCfg(int handle, int* camera_mode, int* extern_enable);
 
