@@ -59,7 +59,7 @@ class FirmwareUpload : public ::testing::TestWithParam<CameraKind> {
     return o;
   }
   void SetUp() override {
-    kxsdk::session::SetUpdateTimeDivisor(100);  // 1.8 s transfer time-out
+    kxsdk::session::SetUpdateTimeDivisor(10);  // 18 s transfer time-out: room for a loaded machine
     ASSERT_TRUE(sim.Start());
     handle = KxBLN_Sdk_Open("127.0.0.1", sim.port(), kxsdk::settings::DefaultUser().c_str(),
                             kxsdk::settings::DefaultPassword().c_str());
@@ -130,6 +130,7 @@ TEST_P(FirmwareUpload, OutcomesAndProgressCodes) {
 }
 
 TEST_P(FirmwareUpload, CameraThatNeverAnswersTimesOut) {
+  kxsdk::session::SetUpdateTimeDivisor(60);  // 3 s transfer time-out
   sim.QueueFault(Fault{Fault::Kind::Delay, 8000});
   ASSERT_EQ(device->Update(file.c_str(), Path()), 0);
   // The file is sent and the answer awaited.

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "common/kx_settings.h"
 #include "json/json_convert.h"
 #include "kxBaylineSdk.h"
 #include "kx_frame.h"
 #include "kx_guard.h"
+#include "kx_root_session.h"
 #include "session/kx_update_http.h"
 
 using kxsdk::api::FindSession;
@@ -76,30 +76,24 @@ int KxBLN_Sdk_PtzCtrl(int handle, int dir, int degree) {
 int KxBLN_Sdk_RootUpdate(const char* ip, const char* file) {
   return Guard(-1, [&] {
     if (ip == nullptr || file == nullptr) return -1;
-    const std::string user = kxsdk::settings::DefaultUser();
-    const std::string password = kxsdk::settings::DefaultPassword();
-    const int handle = KxBLN_Sdk_Open(ip, 80, user.c_str(), password.c_str());
-    if (handle == 0) return -1;
-    int result = -1;
-    // The session lives until the end of this call, whatever happens to the handle.
-    const auto device = FindSession(handle);
-    const int kind = GetParkDeviceType(handle);
-    const char* path = kind == KX_DEVICE_TYPE_V1   ? "/upload"
-                       : kind == KX_DEVICE_TYPE_V2 ? "/update.php"
-                                                   : nullptr;
-    if (device && path != nullptr && device->Update(file, path) == 0) {
+    return kxsdk::api::WithRootSession(ip, [&](int handle) {
+      // The session lives until this operation is over, whatever happens to the handle.
+      const auto device = FindSession(handle);
+      if (!device) return -1;
+      const int kind = GetParkDeviceType(handle);
+      const char* path = kind == KX_DEVICE_TYPE_V1   ? "/upload"
+                         : kind == KX_DEVICE_TYPE_V2 ? "/update.php"
+                                                     : nullptr;
+      if (path == nullptr || device->Update(file, path) != 0) return -1;
       SleepMs(kFirstWaitMs);
       for (int read = 1; read <= kPollCount; ++read) {
         const int state = device->GetUpdateState();
-        if (state == 1 || state == 4) {
-          result = 0;
-          break;
-        }
+        if (state == 1 || state == 4) return 0;
         if (read < kPollCount) SleepMs(kPollIntervalMs);
       }
-    }
-    KxBLN_Sdk_Close(handle);
-    return result;
+      // Not ended in time: closing the session stops the transfer and awaits it.
+      return -1;
+    });
   });
 }
 

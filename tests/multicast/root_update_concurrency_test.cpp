@@ -21,7 +21,7 @@ using camsim::CameraKind;
 using camsim::CameraSimulator;
 
 TEST(RootUpdateConcurrency, FiveCamerasOnFiveThreads) {
-  kxsdk::session::SetUpdateTimeDivisor(100);
+  kxsdk::session::SetUpdateTimeDivisor(25);  // 7.2 s transfer, about 5 s of waiting
   const std::string file = ::testing::TempDir() + "kx_root_update_5.bin";
   std::ofstream(file, std::ios::binary) << std::string(200 * 1024, 'x');
 

@@ -24,7 +24,7 @@ using camsim::Fault;
 class RootUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    kxsdk::session::SetUpdateTimeDivisor(100);  // 1.8 s transfer, about 1.3 s of waiting
+    kxsdk::session::SetUpdateTimeDivisor(25);  // 7.2 s transfer, about 5 s of waiting
     file = ::testing::TempDir() + "kx_root_update.bin";
     std::ofstream(file, std::ios::binary) << std::string(64 * 1024, '\xFF') << '\0' << "end";
   }
@@ -74,7 +74,7 @@ TEST_F(RootUpdate, AnUploadThatEndsGivesZeroWhateverItsOutcome) {
 TEST_F(RootUpdate, NoCameraGivesMinusOneWithoutWaiting) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(KxBLN_Sdk_RootUpdate("127.0.0.9", file.c_str()), -1);
-  // Refused connections: no 5-s first wait (50 ms here) and no polling.
+  // Refused connections: no first wait (200 ms here) and no polling.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(KxBLN_Sdk_RootUpdate(nullptr, file.c_str()), -1);
 }
@@ -87,7 +87,7 @@ TEST_F(RootUpdate, AnUploadStillRunningAfterTheLastLookIsStopped) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(KxBLN_Sdk_RootUpdate("127.0.0.3", file.c_str()), -1);
   // Given up before the transfer's own time-out, and the transfer aborted.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(7000));
   EXPECT_EQ(Uploads(sim), 1);
   EXPECT_EQ(sim.Logouts(), 1);
 }
