@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int kind = 1; kind <= 2; ++kind) {
     Prepare(boards, fill);
     const auto before = boards;
-    const bool ok = kind == 1 ? CJsonConvert::praseSerialExtParamText(reply, &boards.record, error)
-                              : CJsonConvert::praseSerialExtParamTextV2(reply, &boards.record, error);
+    KX_SERIAL_EXT_PARAMETER* record = &boards.record;
+    const bool ok = kind == 1 ? CJsonConvert::praseSerialExtParamText(reply, record, error)
+                              : CJsonConvert::praseSerialExtParamTextV2(reply, record, error);
     Check(ok, boards, before);
     if (ok && kind == 1 && (boards.record.f_ena > 1 || boards.record.r_ena > 1 ||
                             boards.record.l_ena > 1)) {
@@ -81,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memchr(r.end, 0, sizeof(r.end)) == nullptr) {
       std::abort();
     }
-    for (const auto& item : r.items) {
-      const bool kept = std::memcmp(&item, &before.record.items[&item - r.items], sizeof(item)) == 0;
+    for (int i = 0; i < KX_SERIAL_PROTOCOL_ITEM_MAX; ++i) {
+      const auto& item = r.items[i];
+      const bool kept = std::memcmp(&item, &before.record.items[i], sizeof(item)) == 0;
       if (!kept && (item.kind < 1 || item.kind > 17)) std::abort();
     }
   }

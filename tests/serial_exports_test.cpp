@@ -200,6 +200,9 @@ TEST_P(SerialExports, ChecksRefuseWithoutSending) {
     bool accepted;
   };
   const int h = handle;
+  const auto send = [h](KX_SERIAL_PROTOCOL_CFG cfg) {
+    return KxBLN_Sdk_SetSerialProtocolCfg(h, &cfg);
+  };
   const std::vector<Case> kCases = {
       {"f_addr 256", [&] { auto b = boards(0, 256, 0); return KxBLN_Sdk_SetSerialExtCfg(h, &b); },
        false},
@@ -213,14 +216,10 @@ TEST_P(SerialExports, ChecksRefuseWithoutSending) {
        true},
       {"last checkbegin counts",
        [&] { return KxBLN_Sdk_SetSerialProtocolCfg(h, &last_checkbegin); }, true},
-      {"header of three", [&] { auto c = header("AA5"); return KxBLN_Sdk_SetSerialProtocolCfg(h, &c); },
-       false},
-      {"header with G", [&] { auto c = header("AG"); return KxBLN_Sdk_SetSerialProtocolCfg(h, &c); },
-       false},
-      {"end with blank", [&] { auto c = end_text("0D 0A"); return KxBLN_Sdk_SetSerialProtocolCfg(h, &c); },
-       false},
-      {"empty header and end", [&] { auto c = header(""); return KxBLN_Sdk_SetSerialProtocolCfg(h, &c); },
-       true},
+      {"header of three", [&] { return send(header("AA5")); }, false},
+      {"header with G", [&] { return send(header("AG")); }, false},
+      {"end with blank", [&] { return send(end_text("0D 0A")); }, false},
+      {"empty header and end", [&] { return send(header("")); }, true},
       {"64 bytes without terminator",
        [&] { return KxBLN_Sdk_SetSerialProtocolCfg(h, &unterminated); }, false},
       {"62 digits and all hex digits",
