@@ -821,43 +821,75 @@ KXSDK_API int KxBLN_Sdk_ForceTrigger(int handle);
 /* Serial line                                                                */
 /* ======================================================================== */
 
-/* Writes the serial port settings (unchecked). Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the serial port settings: baud rate, parity (KX_SERIAL_PARITY), data
+ * bits and stop bits, sent as they are (not checked). Returns 0; -1 for a NULL
+ * param, an unknown handle or a refusal by the camera. Blocks for one HTTP
+ * exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_SetSerialParam(int handle, const KX_SERIAL_PARAMETER* param);
 
-/* Reads the serial port settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the serial port settings into *param. The record is not cleared first:
+ * a field the camera does not report keeps its contents (pass a zeroed
+ * record). Returns 0; -1 for a NULL param, an unknown handle, a failed exchange
+ * or a reply that is not the port settings. Blocks for one HTTP exchange
+ * (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialParam(int handle, KX_SERIAL_PARAMETER* param);
 
 /*
- * Writes the display-board outputs. Returns 0; -1 for NULL, an enable above 1
- * or an address above 255 (nothing sent), or a refusal. One HTTP exchange
- * (5000 ms).
+ * Writes the display-board outputs (the enables go out as true/false). Returns
+ * 0; -1 for a NULL cfg, an enable above 1 or an address above 255 (proto is
+ * not checked; nothing is sent then), an unknown handle or a refusal by the
+ * camera. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetSerialExtCfg(int handle, const KX_SERIAL_EXT_PARAMETER* cfg);
 
-/* Reads the display-board outputs. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the display-board outputs into *cfg (enables as 0 or 1). Fields the
+ * camera does not report keep their contents (pass a zeroed record). Returns 0;
+ * -1 for a NULL cfg, an unknown handle, a failed exchange or a refused reply.
+ * Blocks for one HTTP exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialExtCfg(int handle, KX_SERIAL_EXT_PARAMETER* cfg);
 
 /*
- * Writes the RS-485 output protocol. Returns 0; -1 for NULL, a "checkbegin"
- * value above the "checkend" value, a header or end text that is not
- * even-length hexadecimal (nothing sent), or a refusal. One HTTP exchange
- * (5000 ms).
+ * Writes the RS-485 output protocol: header, the items of kind 1 to 17 in
+ * record order (other kinds are left out, a repeated kind is sent each time)
+ * and end. Returns 0; -1 (nothing sent) for a NULL cfg, when the value of the
+ * last "checkbegin" item (kind 15) is above that of the last "checkend" item
+ * (kind 16), or when header or end is not an even number of hexadecimal digits
+ * terminated within its 64 bytes (the empty text is fine); -1 also for an
+ * unknown handle or a refusal by the camera. Both login kinds get the same
+ * request. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetSerialProtocolCfg(int handle, const KX_SERIAL_PROTOCOL_CFG* cfg);
 
-/* Reads the RS-485 output protocol. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the RS-485 output protocol into *cfg: header and end (at most 63
+ * characters, terminated) and up to 17 items in the camera's order. The record
+ * is not cleared: items after the last one reported, and a header or end the
+ * camera does not report, keep their contents (pass a zeroed record). Returns
+ * 0; -1 for a NULL cfg, an unknown handle, a failed exchange or a refused reply
+ * (the record is then untouched). Both login kinds get the same request. Blocks
+ * for one HTTP exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialProtocolCfg(int handle, KX_SERIAL_PROTOCOL_CFG* cfg);
 
 /*
- * Writes length raw bytes (any values) to the camera's serial line; length
- * must not be negative. Returns 0; -1 for NULL data or a length of 0 (nothing
- * sent), or a refusal. One HTTP exchange (5000 ms).
+ * Writes length raw bytes at data (any values, zero bytes included) to the
+ * camera's serial line; they travel base64-coded. Returns 0; -1 for NULL data
+ * or a length of 0 or below (nothing sent), an unknown handle or a refusal by
+ * the camera. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SendSerialData(int handle, const char* data, int length);
 
 /*
  * Halts (1) or resumes (0) the camera's own serial output. Returns 0; -1 for
- * other values (nothing sent) or a refusal. One HTTP exchange (5000 ms).
+ * any other value (nothing sent), an unknown handle or a refusal by the camera.
+ * Both login kinds get the same request. Blocks for one HTTP exchange
+ * (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetHaltOrginSerialOutput(int handle, int halt);
 
