@@ -140,8 +140,16 @@ int FakeSdk::SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, in
     info.big_image = big.get();
     info.big_image_len = static_cast<uint32_t>(plate_big_image.size());
   }
+  std::vector<std::unique_ptr<unsigned char[]>> plates;
+  for (size_t i = 0; i < plate_images.size() && i < KX_PARKING_RESULT_MAX; ++i) {
+    if (plate_images[i].empty()) continue;
+    plates.emplace_back(new unsigned char[plate_images[i].size()]);
+    std::memcpy(plates.back().get(), plate_images[i].data(), plate_images[i].size());
+    info.results[i].plate_image = plates.back().get();
+    info.results[i].plate_image_len = static_cast<uint32_t>(plate_images[i].size());
+  }
   callback(handle, &info, user);
-  return 0;
+  return 0;  // the images are freed here, as soon as the callback returned
 }
 
 int FakeSdk::StartRealPlay(int handle, KX_HWND) {

@@ -43,6 +43,7 @@ class FakeSdk : public SdkApi {
   bool plate_result_present = false;
   KX_PARKING_INFO plate_info{};
   std::vector<unsigned char> plate_big_image;
+  std::vector<std::vector<unsigned char>> plate_images;  // per result, in order
 
   // Calls back the search callback from one thread per list, all at once; returns
   // when every thread ended.
