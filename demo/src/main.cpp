@@ -43,8 +43,8 @@ bool InstallSignalPipe() {
 
 // A signal closes the main window like its close button. Modal dialogs that the
 // window opened are cancelled first, one every 100 ms (a dialog may refuse while it
-// works), so that each
-// nested dialog has returned before the window runs its close sequence.
+// works), so that each nested dialog has returned before the window runs its close
+// sequence.
 void CloseOnSignal(QDialog* window) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal != nullptr && modal != window) {
