@@ -6,13 +6,13 @@
 #include "dialog_factory.h"
 #include "main_window.h"
 #include "sdk_forwarder.h"
+#include "signal_close.h"
 #include "ui_prompts.h"
 
 #include <curl/curl.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -39,24 +39,6 @@ bool InstallSignalPipe() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-// A signal closes the main window like its close button. Modal dialogs that the
-// window opened are cancelled first, one every 100 ms (a dialog may refuse while it
-// works), so that each nested dialog has returned before the window runs its close
-// sequence.
-void CloseOnSignal(QDialog* window) {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal != nullptr && modal != window) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    } else {
-      modal->close();
-    }
-    QTimer::singleShot(100, window, [window] { CloseOnSignal(window); });
-    return;
-  }
-  window->close();
 }
 
 }  // namespace

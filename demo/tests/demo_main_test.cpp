@@ -6,6 +6,7 @@
 #include "ip_address_edit.h"
 #include "login_dialog.h"
 #include "main_window.h"
+#include "signal_close.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -701,6 +703,26 @@ TEST_F(MainWindowTest, EnterAndEscapeKeepTheWindowOpenAndCloseRunsOnce) {
   w.done(0);
   window.reset();
   EXPECT_EQ(sdk.Count("CleanUp"), 1);
+  EXPECT_EQ(out.str(), "On Closing\nSearch Stoped\nUnLogin All Devices\nSDk CleanUp\n");
+}
+
+TEST_F(MainWindowTest, SignalCancelsTheNestedDialogBeforeTheWindowCloses) {
+  CkxBaylaneTestDlg& w = Window();
+  w.show();
+  Report(MakeRelation("10.0.0.1", "a", "n", "u"));
+  factory.login = {false, 0};
+  int nested = -1;
+  std::string outputWhenNestedReturned = "unset";
+  factory.during_login = [&] {
+    QDialog dialog(&w);
+    QTimer::singleShot(0, &w, [&w] { CloseOnSignal(&w); });
+    nested = dialog.exec();
+    outputWhenNestedReturned = out.str();
+  };
+  QTimer::singleShot(0, &w, [&w] { emit w.deviceList()->rowDoubleClicked(0); });
+  ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+  EXPECT_EQ(nested, QDialog::Rejected);
+  EXPECT_EQ(outputWhenNestedReturned, "");
   EXPECT_EQ(out.str(), "On Closing\nSearch Stoped\nUnLogin All Devices\nSDk CleanUp\n");
 }
 
