@@ -716,6 +716,7 @@ TEST_F(MainWindowTest, SignalCancelsTheNestedDialogBeforeTheWindowCloses) {
   factory.during_login = [&] {
     QDialog dialog(&w);
     QTimer::singleShot(0, &w, [&w] { CloseOnSignal(&w); });
+    QTimer::singleShot(3000, &dialog, [&dialog] { dialog.done(99); });  // never hang
     nested = dialog.exec();
     outputWhenNestedReturned = out.str();
   };
