@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ CkxBaylaneTestDlg::CkxBaylaneTestDlg(const DemoServices& s, QWidget* parent)
       adapters_(*s.adapters) {
   setObjectName(QStringLiteral("id102"));
   setWindowTitle(QStringLiteral("车位引导SDK DEMO(2.0)"));
+  setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   buildWindow();
   // Job ends come from worker threads; the slot runs on the user-interface thread.
   connect(this, &CkxBaylaneTestDlg::batchFinished, this, &CkxBaylaneTestDlg::onBatchFinished,

@@ -386,6 +386,16 @@ TEST_F(MainWindowTest, FiltersAfterARebuild) {
   ApplyFilter(0, 0, 0, QString());
   EXPECT_EQ(Window().deviceList()->text(0, 4), QStringLiteral("u (00-00)"));
   EXPECT_EQ(Window().deviceList()->text(2, 0), QStringLiteral("3"));
+
+  // The selections of the batch jobs: checked rows, listed rows, every entry.
+  ApplyFilter(2, 0, 0, QString());
+  Window().deviceList()->setChecked(1, true);
+  EXPECT_EQ(Window().getCheckedDeviceIps(), QStringList{QStringLiteral("10.0.0.2")});
+  EXPECT_EQ(Window().getListedDeviceIps(),
+            (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}));
+  EXPECT_EQ(Window().getAllDeviceIps(),
+            (QStringList{QStringLiteral("192.168.1.100"), QStringLiteral("10.0.0.1"),
+                         QStringLiteral("10.0.0.2")}));
 }
 
 TEST_F(MainWindowTest, FilteredOutCamerasGetNoRowAndNoQueryAndLoggedInFilterHoldsUntilRebuild) {
