@@ -1,0 +1,162 @@
+// The main window "车位引导SDK DEMO(2.0)": sets the SDK up, searches for cameras,
+// keeps the device list and its rows, queries new cameras in the background, logs
+// connection changes, binds the multicast adapter and opens cameras.
+#pragma once
+
+#include "connection_log.h"
+#include "device_store.h"
+#include "dialog_factory.h"
+#include "text_queue.h"
+
+#include "kxBaylineSdk.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <atomic>
+#include <ostream>
+#include <thread>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class AdapterProvider;
+class CheckListView;
+class Clock;
+class DemoSettings;
+class IpAddressEdit;
+class SdkApi;
+class Sleeper;
+class UiPrompts;
+
+// What the main window works with; every pointer must stay valid while it lives.
+struct DemoServices {
+  SdkApi* sdk = nullptr;
+  UiPrompts* prompts = nullptr;
+  DialogFactory* factory = nullptr;
+  const DemoSettings* settings = nullptr;
+  Clock* clock = nullptr;
+  Sleeper* sleeper = nullptr;
+  AdapterProvider* adapters = nullptr;
+};
+
+class CkxBaylaneTestDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // The hint text of the filter edit 1100.
+  static const QString& FilterHint();
+
+  explicit CkxBaylaneTestDlg(const DemoServices& services, QWidget* parent = nullptr);
+  ~CkxBaylaneTestDlg() override;
+
+  // Seams to set before initialise(): the connection log's file and where the
+  // close messages go (standard output when none).
+  void setConnectionLogPath(const std::string& path) { log_ = ConnectionLog(path); }
+  void setOutput(std::ostream* out) { out_ = out; }
+
+  // Window start: lists, SDK set-up, adapter binding, the query thread, the
+  // connection callback.
+  void initialise();
+
+  // Operations (the user-interface thread).
+  void onSearchClicked();
+  void onDeviceFound(const KX_DEVICE_RELATION& relation);
+  void onBluetoothText(const QString& address, const QString& text);
+  void onCameraRole(const QString& address, int cameraMode);
+  void rebuildDeviceList();
+  void applyFilterText();
+  void openDevice(int row);
+  void bindAdapter();
+
+  // The camera selections of the batch jobs.
+  QStringList getCheckedDeviceIps() const;
+  QStringList getListedDeviceIps() const;
+  QStringList getAllDeviceIps() const;
+
+  // The connection log's line for a state change of handle (monitor threads).
+  void logConnectionState(int handle, int state) const;
+
+  DeviceStore& devices() { return devices_; }
+  CheckListView* deviceList() const { return list_; }
+  TextQueue& queryQueue() { return query_queue_; }
+
+  void done(int result) override;
+
+ signals:
+  // Posted by the batch workers when a job ends (1 reset, 2 snapshots).
+  void batchFinished(int job);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  static void SearchDeviceCallBack(KX_DEVICE_RELATION* device, void* user);
+  static void ConnectStateCallBack(int handle, void* user, int state, const char* text);
+
+  void buildWindow();
+  void insertDeviceRow(const QString& address, const QString& name, const QString& mac,
+                       const QString& bluetooth, const QString& status, int itemData, bool sorted);
+  void renumberRows();
+  void updateCountLabel();
+  int findRowByAddress(const QString& address) const;
+  int findRowByItemData(int itemData) const;
+  void onSegmentTextChanged(const QString& text);
+  void onBatchFinished(int job);
+  void queryLoop();
+  void shutdown();
+  void print(const char* text);
+  QString appName() const;
+
+  SdkApi& sdk_;
+  UiPrompts& prompts_;
+  DialogFactory& factory_;
+  const DemoSettings& settings_;
+  Clock& clock_;
+  Sleeper& sleeper_;
+  AdapterProvider& adapters_;
+
+  ConnectionLog log_;
+  std::ostream* out_ = nullptr;
+  DeviceStore devices_;
+  DeviceFilter filter_;
+  TextQueue query_queue_;
+  std::atomic<bool> query_run_{false};
+  std::thread query_thread_;
+  QByteArray default_user_;
+  QByteArray default_password_;
+  // Worker slots of the batch jobs, joined at close in this order.
+  std::thread reset_worker_;
+  std::thread snapshot_worker_;
+  std::thread trigger_worker_;
+  std::thread light_worker_;
+  std::atomic<bool> trigger_job_{false};
+  bool trigger_timer_ = false;
+  QString cloud_key_id_;
+  QString cloud_key_secret_;
+  QString cloud_app_id_;
+  bool initialised_ = false;
+  bool closed_ = false;
+
+  QPushButton* search_button_ = nullptr;
+  QLabel* count_label_ = nullptr;
+  QComboBox* address_filter_ = nullptr;
+  QComboBox* name_filter_ = nullptr;
+  QComboBox* login_filter_ = nullptr;
+  QLineEdit* filter_edit_ = nullptr;
+  CheckListView* list_ = nullptr;
+  QCheckBox* cloud_enable_ = nullptr;
+  QPushButton* cloud_button_ = nullptr;
+  QComboBox* adapter_combo_ = nullptr;
+  QComboBox* space_count_ = nullptr;
+  QLineEdit* segment_edit_ = nullptr;
+  QComboBox* colour_combo_ = nullptr;
+  QLineEdit* light_seconds_ = nullptr;
+  QRadioButton* reset_part_ = nullptr;
+  QLineEdit* trigger_minutes_ = nullptr;
+  IpAddressEdit* gateway_ = nullptr;
+  IpAddressEdit* netmask_ = nullptr;
+};

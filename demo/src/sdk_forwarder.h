@@ -1,0 +1,80 @@
+// The production SdkApi: every method calls the exported function of the same name.
+#pragma once
+
+#include "sdk_api.h"
+
+class SdkForwarder final : public SdkApi {
+ public:
+  int ChangeMultiInterface(const char* name) override;
+  void CleanUp() override;
+  int Close(int handle) override;
+  int ForceTrigger(int handle) override;
+  int GeUserKeyword(int handle, char* keyword, int* len) override;
+  int GetControlMode(int handle, int* mode) override;
+  int GetDetectOnLineEnable(int handle, int* enable) override;
+  int GetDeviceIP(int handle, char* buffer, unsigned int size) override;
+  int GetDeviceNetCfg(int handle, KX_PARKING_DEVICE_NET_CFG* cfg) override;
+  int GetDeviceTime(int handle, KX_DEVICE_TIME* device_time) override;
+  int GetDeviceType(int handle, int* kind) override;
+  int GetDeviceVersion(int handle, KX_DEVICE_VERSION* version) override;
+  int GetExtLedConfig(int handle, KX_EXT_LED_COLOR_CFG* cfg) override;
+  int GetHttpHeartBeatCfg(int handle, KX_HTTP_HEART_BEAT_CFG* cfg) override;
+  int GetHttpParam(int handle, KX_HTTP_SERVER_PARAMETER* param) override;
+  int GetIbcParamter(int handle, KX_IBC_PARAMETER* param) override;
+  int GetLedColor(int handle, int* colour) override;
+  int GetModeCfg(int handle, int* camera_mode, int* extern_enable) override;
+  int GetNtpServer(int handle, KX_NTP_SERVER_CFG* cfg) override;
+  int GetOsdCfg(int handle, KX_OSD_CFG* cfg) override;
+  int GetParkingAreaCfg(int handle, KX_PARKING_AREA_CFG* areas, unsigned short* count) override;
+  int GetParkingColorCfg(int handle, KX_PARKING_COLOR_CFG* cfg) override;
+  int GetParkingExtDeviceCfg(int handle, KX_PARKING_EXT_DEVICE_CFG* cfg) override;
+  int GetSerialExtCfg(int handle, KX_SERIAL_EXT_PARAMETER* cfg) override;
+  int GetSerialParam(int handle, KX_SERIAL_PARAMETER* param) override;
+  int GetSnapImage(int handle, void* buffer, unsigned int size, int* length) override;
+  int GetSnapImageOverlayEnable(int handle, int* osd_enable, int* area_enable) override;
+  int GetSnapImageQuality(int handle, int* quality) override;
+  int GetSpecialSceneDisplay(int handle, int* mode) override;
+  int GetUserNamePassword(int handle, char* user, int user_size, char* password, int password_size) override;
+  int GetVideoParam(int handle, KX_VIDEO_PARAMETER* param) override;
+  int Open(const char* ip, int port, const char* user, const char* password) override;
+  int PtzCtrl(int handle, int dir, int degree) override;
+  int Reboot(int handle) override;
+  int ResetCfg(int handle, int level) override;
+  int RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE* nodes, int count) override;
+  int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override;
+  int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override;
+  int RootSetDeviceIp(const KX_IP_CONFIG_PARAMTER* cfg, unsigned int count) override;
+  int RootUpdate(const char* ip, const char* file) override;
+  int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds) override;
+  int SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, int reserved, void* user) override;
+  int SendSerialData(int handle, const char* data, int length) override;
+  int SetCommonNotifyCallBack(KX_COMMON_NOTIFY_CALLBACK callback, void* user) override;
+  int SetControlMode(int handle, int mode) override;
+  int SetDetectOnLineEnable(int handle, int enable) override;
+  int SetDeviceLightColor(int handle, int colour) override;
+  int SetDeviceName(int handle, const char* name, int len) override;
+  int SetDeviceNetCfg(int handle, const KX_PARKING_DEVICE_NET_CFG* cfg) override;
+  int SetDeviceTime(int handle, const KX_DEVICE_TIME* device_time) override;
+  int SetExtLedConfig(int handle, const KX_EXT_LED_COLOR_CFG* cfg) override;
+  int SetHttpHeartBeatCfg(int handle, const KX_HTTP_HEART_BEAT_CFG* cfg) override;
+  int SetHttpParam(int handle, const KX_HTTP_SERVER_PARAMETER* param) override;
+  int SetIbcLaunchPower(int handle, int power) override;
+  int SetIbcParamter(int handle, const KX_IBC_PARAMETER* param) override;
+  int SetNtpServer(int handle, const KX_NTP_SERVER_CFG* cfg) override;
+  int SetOsdCfg(int handle, KX_OSD_CFG* cfg) override;
+  int SetParkingAreaCfg(int handle, const KX_PARKING_AREA_CFG* areas, int count) override;
+  int SetParkingColorCfg(int handle, const KX_PARKING_COLOR_CFG* cfg) override;
+  int SetParkingExtDeviceCfg(int handle, const KX_PARKING_EXT_DEVICE_CFG* cfg) override;
+  int SetSerialExtCfg(int handle, const KX_SERIAL_EXT_PARAMETER* cfg) override;
+  int SetSerialParam(int handle, const KX_SERIAL_PARAMETER* param) override;
+  int SetSnapImageOverlayEnable(int handle, int osd_enable, int area_enable) override;
+  int SetSnapImageQuality(int handle, int quality) override;
+  int SetSpecialSceneDisplay(int handle, int mode) override;
+  int SetUp() override;
+  int SetUserKeyword(int handle, const char* keyword, int len) override;
+  int SetUserNamePassword(int handle, const char* user, const char* password, const char* new_user, const char* new_password) override;
+  int SetVideoParam(int handle, const KX_VIDEO_PARAMETER* param) override;
+  int StartRealPlay(int handle, KX_HWND window) override;
+  void StopRealPlay(int play_handle) override;
+  int StopSearchDevice() override;
+};

@@ -1,0 +1,26 @@
+#include "ui_prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+void QtUiPrompts::Message(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox::information(parent, caption, text);
+}
+
+bool QtUiPrompts::Question(QWidget* parent, const QString& text, const QString& caption) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+QString QtUiPrompts::OpenFile(QWidget* parent, const QString& startFolder, const QString& filter) {
+  // QFileDialog::ExistingFile: the path and the file must exist.
+  QFileDialog dialog(parent, QString(), startFolder, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+void QtUiPrompts::About(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::about(parent, caption, text);
+}
