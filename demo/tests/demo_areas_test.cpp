@@ -289,7 +289,11 @@ TEST_F(AreaEditorTest, FailedReadLeavesTheEditorEmptyAndSavesCountZero) {
   editor->save();
   ASSERT_EQ(sdk.saved_areas.size(), 1u);
   EXPECT_TRUE(sdk.saved_areas[0].empty());
-  EXPECT_NE(sdk.Calls().back().args.find(",0"), std::string::npos);
+  for (const auto& call : sdk.Calls()) {
+    if (call.name == "SetParkingAreaCfg") {
+      EXPECT_EQ(call.args, "7,0");
+    }
+  }
 }
 
 TEST_F(AreaEditorTest, EditsNamesAndSwitchesAreas) {

@@ -1,9 +1,11 @@
 // The device window over the fake SDK: plate results and their saved images, the
 // cloud seam, snapshot, rename, trigger, pan-tilt, the dialog buttons and closing.
+#include "demo_settings.h"
 #include "device_fakes.h"
 #include "device_window.h"
 #include "plate_result.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +269,7 @@ TEST_F(DeviceWindowTest, Snapshot) {
 
   args.handle = 7;
   Open();
+  ASSERT_TRUE(Settle());
   sdk.SetResult("GetSnapImage", -1);
   window->onSnapshot();
   EXPECT_EQ(prompts.messages.back().text, U("截图失败"));
@@ -291,6 +295,7 @@ TEST_F(DeviceWindowTest, Snapshot) {
 
 TEST_F(DeviceWindowTest, RenameTriggerAndReboot) {
   Open();
+  ASSERT_TRUE(Settle());
   Find<QLineEdit>(1103)->clear();
   QTest::mouseClick(Find<QPushButton>(1094), Qt::LeftButton);
   EXPECT_EQ(prompts.messages.back().text, U("请输入设备名称"));
@@ -433,4 +438,39 @@ TEST_F(DeviceWindowTest, TimerPollsOnlyWithAHandle) {
   EXPECT_EQ(window->pollTimer().interval(), 20);
   ASSERT_TRUE(WaitFor([&] { return window->pollsStarted() >= 3; }));
   window->reject();
+}
+
+// The program's factories open the real windows: each is found as the active modal
+// window and closed.
+TEST(DeviceWindowFactories, OpenTheDeviceWindowTheAreaEditorAndTheCloudSettings) {
+  DeviceFakeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  DemoDialogFactory factory(sdk, prompts, settings);
+  QStringList seen;
+  auto closeActive = [&seen] {
+    QTimer::singleShot(0, [&seen] {
+      QWidget* modal = QApplication::activeModalWidget();
+      seen << (modal != nullptr ? modal->objectName() : QStringLiteral("none"));
+      if (modal != nullptr) modal->close();
+    });
+  };
+  DeviceWindowArgs args;
+  args.handle = 9;
+  args.name = QStringLiteral("cam");
+  closeActive();
+  factory.RunDeviceWindow(nullptr, args);
+  EXPECT_EQ(sdk.Count("SearchPlateResult"), 1);
+
+  QString id = QStringLiteral("k"), secret, app;
+  closeActive();
+  factory.RunCloudConfig(nullptr, &id, &secret, &app);
+
+  FastSleeper sleeper;
+  DemoDeviceDialogFactory dialogs(sdk, prompts, sleeper);
+  closeActive();
+  EXPECT_EQ(dialogs.Run(nullptr, DeviceDialog::kAreas, {9, QString()}), QDialog::Rejected);
+  EXPECT_EQ(sdk.Count("GetParkingAreaCfg"), 1);
+  EXPECT_EQ(seen, QStringList({QStringLiteral("id103"), QStringLiteral("id151"),
+                               QStringLiteral("id134")}));
 }
