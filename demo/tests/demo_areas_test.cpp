@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -369,12 +370,24 @@ TEST_F(AreaEditorTest, SnapshotArrivesDecodedAndFailureStaysBlack) {
   EXPECT_EQ(qGray(editor->drawingWindow()->render().pixel(630, 350)), 0);
 }
 
-TEST_F(AreaEditorTest, EnterIsSwallowedAndEscapeCloses) {
-  auto editor = Open();
-  editor->show();
-  QTest::keyClick(editor.get(), Qt::Key_Return);
-  EXPECT_TRUE(editor->isVisible());
-  QTest::keyClick(editor.get(), Qt::Key_Escape);
-  EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(editor->result(), QDialog::Rejected);
+TEST_F(AreaEditorTest, EnterIsSwallowedAndEscapeOrTheCloseBoxWaitForTheSnapshot) {
+  for (const bool escape : {true, false}) {
+    std::atomic<bool> finished{false};
+    sdk.during_snapshot = [&finished] {
+      QThread::msleep(100);
+      finished = true;
+    };
+    auto editor = Open();
+    editor->show();
+    QTest::keyClick(editor.get(), Qt::Key_Return);
+    EXPECT_TRUE(editor->isVisible());
+    if (escape) {
+      QTest::keyClick(editor.get(), Qt::Key_Escape);
+    } else {
+      editor->close();
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+  }
 }

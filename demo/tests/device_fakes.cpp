@@ -34,6 +34,7 @@ int DeviceFakeSdk::SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callba
 
 int DeviceFakeSdk::GetSnapImage(int handle, void* buffer, unsigned int size, int* length) {
   Record("GetSnapImage", std::to_string(handle) + "," + std::to_string(size));
+  if (during_snapshot) during_snapshot();
   const int result = Result("GetSnapImage");
   if (result != 0) return result;
   if (buffer == nullptr || length == nullptr || static_cast<unsigned int>(snapshot.size()) >= size) {

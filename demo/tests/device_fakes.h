@@ -25,6 +25,7 @@ class DeviceFakeSdk : public FakeSdk {
 
   // Snapshots: GetSnapImage copies these bytes unless its set result is non-zero.
   QByteArray snapshot;
+  std::function<void()> during_snapshot;  // runs inside GetSnapImage
 
   // Areas: GetParkingAreaCfg fills as many records as it has room for and reports
   // all of them, unless its set result is non-zero.
