@@ -15,7 +15,7 @@ case "$scope" in linux|all) ;; *) echo "usage: $0 [linux|all]" >&2; exit 2 ;; es
 
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
-          libcpp-httplib-dev libssl-dev iproute2 util-linux
+          libcpp-httplib-dev libssl-dev openssl iproute2 util-linux
           qt6-base-dev)
 # Without recommended packages: Wine recommends a desktop's worth.
 extra=()

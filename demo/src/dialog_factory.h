@@ -44,8 +44,6 @@ class DemoDialogFactory : public DialogFactory {
   DemoDialogFactory(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings)
       : sdk_(sdk), prompts_(prompts), settings_(settings) {}
   LoginOutcome RunLogin(QWidget* parent, const QString& address) override;
-  // The device window and the cloud settings are not part of the demo yet: they
-  // return at once.
   void RunDeviceWindow(QWidget* parent, const DeviceWindowArgs& args) override;
   void RunCloudConfig(QWidget* parent, QString* accessKeyId, QString* accessKeySecret,
                       QString* appId) override;

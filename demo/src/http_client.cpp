@@ -1,0 +1,95 @@
+#include "http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+bool HasScheme(const std::string& url, const char* scheme) {
+  std::size_t i = 0;
+  for (; scheme[i] != '\0'; ++i) {
+    if (i >= url.size() ||
+        std::tolower(static_cast<unsigned char>(url[i])) != static_cast<unsigned char>(scheme[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+const char CHttpClient::kUserAgent[] =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
+
+CHttpClient::CHttpClient() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CHttpClient::~CHttpClient() { CloseRequest(); }
+
+void CHttpClient::CloseRequest() {
+  if (request_ != nullptr) {
+    curl_easy_cleanup(static_cast<CURL*>(request_));
+    request_ = nullptr;
+  }
+}
+
+int CHttpClient::Post(const std::string& url, const std::string& body, std::string* reply) {
+  return Send("POST", url, body, reply);
+}
+
+int CHttpClient::Send(const std::string& verb, const std::string& url, const std::string& body,
+                      std::string* reply) {
+  std::string received;
+  if (reply != nullptr) reply->clear();
+  if (!HasScheme(url, "http://") && !HasScheme(url, "https://")) return 1;
+  CloseRequest();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return 1;
+  request_ = curl;
+
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: *,*/*");
+  headers = curl_slist_append(headers, "Accept-Language: zh-cn");
+  headers = curl_slist_append(headers, "Content-Type: application/json");
+  headers = curl_slist_append(headers, "Expect:");  // send the body at once
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (verb == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  }
+  if (verb == "POST" || !body.empty()) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  CloseRequest();
+  if (code == CURLE_OPERATION_TIMEDOUT) return 2;
+  if (code != CURLE_OK) return 1;
+  if (reply != nullptr) *reply = std::move(received);
+  return 0;
+}
