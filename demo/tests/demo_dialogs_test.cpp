@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,18 @@ T* Find(QWidget* w, const char* name) {
   T* child = w->findChild<T*>(QLatin1String(name));
   EXPECT_NE(child, nullptr) << name;
   return child;
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
 }
 
 struct Caption {
@@ -776,6 +790,18 @@ TEST_F(DialogTest, TimeSingleModeCaptionsClockAndNtp) {
   EXPECT_EQ(Find<QPushButton>(&d, "id1049")->text(), U("开始设置"));
 }
 
+TEST_F(DialogTest, TimeClockTimerReadsTheCameraThroughTheEventLoop) {
+  CDeviceTimeDlg d(sdk, prompts, settings, clock, sleeper, 7, QStringList());
+  d.clockTimer()->setInterval(1);
+  EXPECT_TRUE(WaitFor([this] { return sdk.Count("GetDeviceTime") >= 2; }));
+  EXPECT_EQ(sdk.Count("GetNtpServer"), 1);
+  EXPECT_EQ(Text(&d, "id1123"), QStringLiteral("00:00:00"));
+  d.continuousTimer()->setInterval(1);
+  Click(&d, "id1049");
+  EXPECT_TRUE(WaitFor([this] { return sdk.sentTime.size() >= 2; }));
+  Click(&d, "id1049");
+}
+
 TEST_F(DialogTest, TimeNtpReadFailsOnceOrNegativeIntervalLeavesZero) {
   sdk.SetResult("GetNtpServer", -1);
   CDeviceTimeDlg d(sdk, prompts, settings, clock, sleeper, 7, QStringList());
@@ -837,6 +863,12 @@ TEST_F(DialogTest, TimeBatchModeTableAndSummaries) {
                                  QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.4")};
   sdk.open_handles["10.0.0.2"] = 0;
   CDeviceTimeDlg d(sdk, prompts, settings, clock, sleeper, 0, addresses);
+  ExpectCaptions(&d, "时间配置",
+                 {{"id1116", "手动设置"}, {"id1117", "与本机时间同步"}, {"id1048", "确定"},
+                  {"groupNtp", "NTP服务器"}, {"id1125", "启用"}, {"id1050", "确定"}, {"id1158", "刷新状态"}});
+  EXPECT_TRUE(Find<QCheckBox>(&d, "id1117")->isChecked());
+  EXPECT_EQ(Find<QComboBox>(&d, "id1156")->currentIndex(), 0);
+  EXPECT_EQ(Find<QComboBox>(&d, "id1157")->currentIndex(), 0);
   auto* table = Find<CheckListView>(&d, "id1017");
   EXPECT_FALSE(table->isHidden());
   EXPECT_TRUE(Find<QPushButton>(&d, "id1049")->isHidden());
