@@ -1,54 +1,109 @@
-// The device window opens its configuration dialogs through this factory, so tests
-// can replace the nested modal dialogs with recorders.
+// The small per-camera dialogs: versions and identity, the space counters of the
+// guidance group, iBeacon, network, lamps, external control device and users. Each
+// is given the login handle (the parking status dialog the camera's address) and
+// reads the camera when it opens; failed reads at opening are silent.
 #pragma once
 
-#include <QString>
+#include "dialog_widgets.h"
 
-class QWidget;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class DemoSettings;
 class SdkApi;
-class Sleeper;
 class UiPrompts;
 
-// The dialogs by the id of the device window's button that opens them.
-enum class DeviceDialog {
-  kSerial = 1030,
-  kOsd = 1021,
-  kVideo = 1022,
-  kHttpPush = 1023,
-  kDeviceParam = 1028,
-  kParkingStatus = 1029,
-  kIbeacon = 1025,
-  kLamp = 1106,
-  kExtDevice = 1107,
-  kNetwork = 1109,
-  kUser = 1016,
-  kAreas = 1008,
-  kTime = 1108,
-  kDstNode = 1066,
-};
-
-// What a dialog is handed: the login handle and the camera's address text.
-struct DeviceDialogArgs {
-  int handle = 0;
-  QString address;
-};
-
-class DeviceDialogFactory {
+// "设备参数": writes the test keyword, then shows the versions. No buttons.
+class CDeviceParamDialog : public DemoDialog {
+  Q_OBJECT
  public:
-  virtual ~DeviceDialogFactory() = default;
-  // Runs the dialog modally and returns its QDialog result.
-  virtual int Run(QWidget* parent, DeviceDialog dialog, const DeviceDialogArgs& args) = 0;
+  CDeviceParamDialog(SdkApi& sdk, const DemoSettings& settings, int handle, QWidget* parent = nullptr);
 };
 
-// The program's dialogs. Those not built yet return QDialog::Rejected at once.
-class DemoDeviceDialogFactory : public DeviceDialogFactory {
+// "设备车位状态": the counters of the camera's guidance group, by address.
+class CParkingStatusDlg : public DemoDialog {
+  Q_OBJECT
  public:
-  DemoDeviceDialogFactory(SdkApi& sdk, UiPrompts& prompts, Sleeper& sleeper)
-      : sdk_(sdk), prompts_(prompts), sleeper_(sleeper) {}
-  int Run(QWidget* parent, DeviceDialog dialog, const DeviceDialogArgs& args) override;
+  CParkingStatusDlg(SdkApi& sdk, const QString& address, QWidget* parent = nullptr);
+};
 
- protected:
+// "蓝牙参数配置": UUID, major and minor.
+class cIbcDialog : public DemoDialog {
+  Q_OBJECT
+ public:
+  cIbcDialog(SdkApi& sdk, UiPrompts& prompts, int handle, QWidget* parent = nullptr);
+  void write();  // 1048
+
+ private:
   SdkApi& sdk_;
   UiPrompts& prompts_;
-  Sleeper& sleeper_;
+  int handle_;
+  QLineEdit* uuid_;
+  QLineEdit* major_;
+  QLineEdit* minor_;
+};
+
+// "网络配置": the camera's own address settings. A successful write ends the dialog
+// with Accepted, upon which the device window closes.
+class CDeviceNetCfgDlg : public DemoDialog {
+  Q_OBJECT
+ public:
+  CDeviceNetCfgDlg(SdkApi& sdk, UiPrompts& prompts, int handle, QWidget* parent = nullptr);
+  void write();  // 1048
+
+ private:
+  SdkApi& sdk_;
+  UiPrompts& prompts_;
+  int handle_;
+  QLineEdit* edits_[4];
+};
+
+// "外控指示灯配置": lamp control mode, colours and external control.
+class CLedCfgDlg : public DemoDialog {
+  Q_OBJECT
+ public:
+  CLedCfgDlg(SdkApi& sdk, UiPrompts& prompts, int handle, const QString& address,
+             QWidget* parent = nullptr);
+  void write();         // 1048
+  void currentColour();  // 1052
+
+ private:
+  SdkApi& sdk_;
+  UiPrompts& prompts_;
+  int handle_;
+  QComboBox* mode_;
+  QCheckBox* external_;
+  QComboBox* free_;
+  QComboBox* occupied_;
+};
+
+// "外控配置": the external control device.
+class CExtDeviceCfgDlg : public DemoDialog {
+  Q_OBJECT
+ public:
+  CExtDeviceCfgDlg(SdkApi& sdk, UiPrompts& prompts, int handle, QWidget* parent = nullptr);
+  void write();  // 1066
+
+ private:
+  SdkApi& sdk_;
+  UiPrompts& prompts_;
+  int handle_;
+  QCheckBox* enable_;
+  QLineEdit* address_;
+};
+
+// "用户管理": web login change and factory resets.
+class CUserDlg : public DemoDialog {
+  Q_OBJECT
+ public:
+  CUserDlg(SdkApi& sdk, UiPrompts& prompts, int handle, QWidget* parent = nullptr);
+  void changeLogin();  // 1048
+  void resetAll();     // 1067
+  void resetPart();    // 1068
+
+ private:
+  SdkApi& sdk_;
+  UiPrompts& prompts_;
+  int handle_;
+  QLineEdit* edits_[4];  // old user, old password, new user, new password
 };

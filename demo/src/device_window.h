@@ -5,7 +5,7 @@
 // configuration dialogs.
 #pragma once
 
-#include "device_dialogs.h"
+#include "device_dialog_factory.h"
 #include "dialog_factory.h"
 #include "plate_result.h"
 

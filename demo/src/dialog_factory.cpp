@@ -21,6 +21,7 @@ void DemoDialogFactory::RunDeviceWindow(QWidget* parent, const DeviceWindowArgs&
   SystemClock clock;
   SystemSleeper sleeper;
   DemoDeviceDialogFactory dialogs(sdk_, prompts_, sleeper);
+  dialogs.SetDialogServices(settings_, clock);
   HttpCloudRecognizer cloud(settings_.CloudHost(), settings_.CloudCaFile(), args.appId,
                             args.accessKeyId, args.accessKeySecret);
   DeviceWindowServices services;

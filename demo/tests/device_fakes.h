@@ -5,7 +5,7 @@
 
 #include "cloud_recognizer.h"
 #include "demo_fakes.h"
-#include "device_dialogs.h"
+#include "device_dialog_factory.h"
 
 #include <QByteArray>
 
