@@ -12,6 +12,7 @@
 #include "kxBaylineSdk.h"
 #include "kx_frame.h"
 #include "kx_guard.h"
+#include "kx_network.h"
 #include "kx_root_session.h"
 
 using kxsdk::api::Fixed;
@@ -69,20 +70,26 @@ bool IsZeroOrOne(std::uint32_t value) { return value == 0 || value == 1; }
 namespace kxsdk {
 namespace api {
 
-// The repeated-plate filter: enable 0 or 1, repeat time 60 to 600 seconds.
 bool CheckHttpPlateRepeatCfg(const KX_HTTP_PLATE_REPEAT_CFG* cfg) {
   return cfg != nullptr && (cfg->enable == 0 || cfg->enable == 1) && cfg->repeat_time >= 60 &&
          cfg->repeat_time <= 600;
 }
 
-// The push server as a root write takes it: an IPv4 server address, the three
-// switches 0 or 1, a time-out of 1 to 3 seconds and a push address. The port is
-// not tested.
 bool CheckHttpServerParam(const KX_HTTP_SERVER_PARAMETER* param) {
   return param != nullptr && IsIpText(FieldText(param->server_addr)) &&
          IsZeroOrOne(param->big_image_enable) && IsZeroOrOne(param->push_enable) &&
          IsZeroOrOne(param->small_image_enable) && param->timeout >= 1 && param->timeout <= 3 &&
          param->push_addr[0] != '\0';
+}
+
+unsigned int DstNodeTime(const std::string& ip) {
+  const std::size_t dot = ip.rfind('.');
+  unsigned int rest = 0;  // the number modulo 11, digit by digit, so it never overflows
+  for (std::size_t k = dot == std::string::npos ? 0 : dot + 1;
+       k < ip.size() && ip[k] >= '0' && ip[k] <= '9'; ++k) {
+    rest = (rest * 10 + static_cast<unsigned int>(ip[k] - '0')) % 11;
+  }
+  return rest + 30;
 }
 
 }  // namespace api
@@ -216,15 +223,7 @@ int KxBLN_Sdk_RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nod
       const std::string address = FieldText(nodes[i].s_addr);
       if (!address.empty() && !IsIpText(address)) return -1;
     }
-    // "time": the digits after the last "." of the address (all of it without a
-    // "."), as a decimal number, modulo 11, plus 30.
-    const std::size_t dot = own.rfind('.');
-    unsigned int rest = 0;
-    for (std::size_t k = dot == std::string::npos ? 0 : dot + 1;
-         k < own.size() && own[k] >= '0' && own[k] <= '9'; ++k) {
-      rest = (rest * 10 + static_cast<unsigned int>(own[k] - '0')) % 11;
-    }
-    const unsigned int time = rest + 30;
+    const unsigned int time = kxsdk::api::DstNodeTime(own);
     const std::string text = CJsonConvert::SetDeviceRalateText(nodes, count, time);
     return WithRootSession(ip, [&](int handle) {
       const int kind = GetParkDeviceType(handle);
