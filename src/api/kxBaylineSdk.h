@@ -1008,42 +1008,81 @@ KXSDK_API int KxBLN_Sdk_RootUpdate(const char* ip, const char* file);
 /* ======================================================================== */
 
 /*
- * Writes the camera's address, mask, gateway and DNS server. Returns 0; -1
- * for NULL, an unparsable address, a gateway outside the address's subnet, a
- * mask of 0.0.0.0 (nothing sent), or a refusal. One HTTP exchange (5000 ms).
+ * Writes the camera's address, mask, gateway and DNS server (texts read within
+ * their 32 bytes). Returns 0 when the camera accepts them; -1 without sending
+ * anything for NULL, an ip, gateway or netmask that is not a dotted address
+ * (255.255.255.255 counts as none), a gateway outside the address's subnet, a
+ * mask of 0.0.0.0, or an unknown handle (the DNS text is not checked); -1 for a
+ * failed exchange or a refusal. No callbacks. Blocks for one HTTP exchange
+ * (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetDeviceNetCfg(int handle, const KX_PARKING_DEVICE_NET_CFG* cfg);
 
-/* Reads the camera's network settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the camera's network settings into cfg (texts cut to 31 characters and
+ * terminated; a field the reply lacks is cleared for form-login cameras and
+ * keeps its contents for JSON-login cameras, so pass a zeroed record). Returns
+ * 0; -1 for NULL, an unknown handle, a failed exchange, a reply that is not
+ * JSON or one whose "state" is other than 200 (cfg untouched then). No
+ * callbacks. Blocks for one HTTP exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_GetDeviceNetCfg(int handle, KX_PARKING_DEVICE_NET_CFG* cfg);
 
-/* Writes the HTTP push server (unchecked). Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the HTTP push server as given (no checks; texts read within their
+ * arrays). Returns 0 when the camera accepts it; -1 for NULL, an unknown
+ * handle, a failed exchange or a refusal. No callbacks. Blocks for one HTTP
+ * exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_SetHttpParam(int handle, const KX_HTTP_SERVER_PARAMETER* param);
 
-/* Reads the HTTP push server. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the HTTP push server into param (texts cut to fit and terminated).
+ * Returns 0; -1 for NULL, an unknown handle, a failed exchange or a refused or
+ * malformed reply (param untouched then). No callbacks. Blocks for one HTTP
+ * exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_GetHttpParam(int handle, KX_HTTP_SERVER_PARAMETER* param);
 
-/* Writes the registration heartbeat (unchecked). Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the registration heartbeat as given (no checks). Returns 0 when the
+ * camera accepts it; -1 for NULL, an unknown handle, a failed exchange or a
+ * refusal. No callbacks. Blocks for one HTTP exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_SetHttpHeartBeatCfg(int handle, const KX_HTTP_HEART_BEAT_CFG* cfg);
 
-/* Reads the registration heartbeat. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the registration heartbeat into cfg (cycle: the low 16 bits of the
+ * camera's value; push_addr cut to 199 characters). Returns 0; -1 for NULL, an
+ * unknown handle, a failed exchange or a refused or malformed reply (cfg
+ * untouched then). No callbacks. Blocks for one HTTP exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_GetHttpHeartBeatCfg(int handle, KX_HTTP_HEART_BEAT_CFG* cfg);
 
 /*
- * Writes the repeated-plate filter. Returns 0; -1 for NULL, enable other than
- * 0 or 1, repeat_time outside 60..600 (nothing sent), or a refusal. One HTTP
- * exchange (5000 ms).
+ * Writes the repeated-plate filter. Returns 0 when the camera accepts it; -1
+ * without sending anything for NULL, enable other than 0 or 1, or repeat_time
+ * outside 60..600; -1 for an unknown handle, a failed exchange or a refusal.
+ * No callbacks. Blocks for one HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetHttpPlateRepeatCfg(int handle, const KX_HTTP_PLATE_REPEAT_CFG* cfg);
 
-/* Reads the repeated-plate filter. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the repeated-plate filter into cfg (enable 0 or 1). Returns 0; -1 for
+ * NULL, an unknown handle, a failed exchange or a refused or malformed reply
+ * (cfg untouched then). No callbacks. Blocks for one HTTP exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_GetHttpPlateRepeatCfg(int handle, KX_HTTP_PLATE_REPEAT_CFG* cfg);
 
 /*
- * Sets the push server of the camera at ip with one POST to port 80, without
- * a login. Returns 0; -1 for NULL, a bad address, a record that fails the
- * checks (server_addr an IPv4 address, flags 0 or 1, timeout 1..3, push_addr
- * not empty; nothing sent then), or a refusal. One HTTP exchange (5000 ms).
+ * Sets the push server of the camera at ip (dotted IPv4 text) with one POST to
+ * its port 80, without a login, cookie or credentials. Returns 0 when the
+ * camera accepts it; -1 without sending anything for NULL, an ip that is not an
+ * address, or a record that fails the checks (server_addr an IPv4 address,
+ * push_enable, big_image_enable and small_image_enable 0 or 1, timeout 1..3,
+ * push_addr not empty; the port is not checked); -1 for a failed exchange or a
+ * refusal. Needs no handle and no set-up. No callbacks. Blocks for one HTTP
+ * exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_RootSetPushAddr(const char* ip, const KX_HTTP_SERVER_PARAMETER* param);
 
@@ -1266,27 +1305,41 @@ KXSDK_API int KxBLN_Sdk_SetDeviceStatus(int handle, int status);
 /* ======================================================================== */
 
 /*
- * Writes up to count destination nodes of the camera at ip. Returns 0 when
- * the request reached the camera (its answer is not read); 11 when a node's
- * address equals ip or repeats another node's (two empty addresses count as
- * equal; nothing sent); -1 for a bad address, NULL nodes or a failed login or
- * exchange. Blocks for a login (4000 ms + 5000 ms), one exchange and a logout
+ * Writes the destination nodes of the camera at ip (dotted IPv4 text): the
+ * first count entries of nodes whose s_addr is not empty, in order (none: the
+ * camera's list is cleared), with a "time" of 30 to 40 taken from the last
+ * number of ip. Returns 0 when the request reached the camera (its answer is
+ * not judged); 11 without any connection when a node's address equals ip or
+ * repeats another node's (addresses compared within their 32 bytes; two empty
+ * entries count as equal); -1 without any connection for a NULL or bad ip,
+ * NULL nodes or a node address that is not an IPv4 address; -1 when no login
+ * succeeds or the exchange fails. Opens a temporary session (port 80, the
+ * default user name and password, see kx_settings) and closes it before
+ * returning, on every path. No callbacks. Blocks for the logins (up to
+ * 4000 ms + 5000 ms), one exchange and, for JSON-login cameras, a logout
  * (5000 ms each).
  */
 KXSDK_API int KxBLN_Sdk_RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes,
                                              unsigned int count);
 
 /*
- * Reads the destination nodes of the camera at ip into nodes (count entries at
- * most; entries beyond the reply's keep their contents). Returns 0 or -1 (count
- * 0, NULL, bad address, failed login, exchange or reply). Blocks for a login,
- * one exchange and a logout as above.
+ * Reads the destination nodes of the camera at ip into nodes, at most count
+ * entries; entries beyond those the camera lists keep their contents (clear
+ * the array first). Returns 0; -1 without any connection for count 0 or below,
+ * NULL nodes or a NULL or bad ip; -1 when no login succeeds, the exchange fails
+ * or the reply is refused or malformed (nodes untouched then). Temporary
+ * session, closing and blocking as for KxBLN_Sdk_RootSetDeviceDstNode. No
+ * callbacks.
  */
 KXSDK_API int KxBLN_Sdk_RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE* nodes, int count);
 
 /*
- * Reads the space counters of the camera at ip. Returns 0 or -1. Blocks for a
- * login, one exchange and a logout as above.
+ * Reads the space counters of the camera at ip into status (counters missing
+ * from the reply read as 0). Returns 0; -1 without any connection for a NULL ip
+ * or status; -1 when no login succeeds (no camera at ip), the exchange fails or
+ * the reply is refused or of another type (status untouched then). Temporary
+ * session, closing and blocking as for KxBLN_Sdk_RootSetDeviceDstNode. No
+ * callbacks.
  */
 KXSDK_API int KxBLN_Sdk_RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status);
 
