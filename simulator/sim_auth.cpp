@@ -182,5 +182,10 @@ int AuthState::logouts() const {
   return logouts_;
 }
 
+int AuthState::open_logins() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(sessions_.size());
+}
+
 }  // namespace detail
 }  // namespace camsim

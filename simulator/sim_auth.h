@@ -44,6 +44,7 @@ class AuthState {
   int kind1_logins() const;
   int kind2_logins() const;
   int logouts() const;
+  int open_logins() const;
 
  private:
   std::string NewCookieValue();  // caller holds mutex_
