@@ -337,6 +337,10 @@ int CameraSimulator::Logouts() const { return impl_->auth.logouts(); }
 
 int CameraSimulator::OpenLogins() const { return impl_->auth.open_logins(); }
 
+void CameraSimulator::SetLoginCredentials(const std::string& user, const std::string& password) {
+  impl_->auth.SetCredentials(user, password);
+}
+
 Json::Value CameraSimulator::GetConfig(const std::string& group) const {
   std::lock_guard<std::mutex> lock(impl_->config_mutex);
   const auto found = impl_->config.find(group);

@@ -132,6 +132,9 @@ class CameraSimulator {
   int Logouts() const;
   // Kind-2 logins whose cookie is still valid (neither logged out nor expired).
   int OpenLogins() const;
+  // Changes the user name and password that logins and Basic authentication expect
+  // from now on (a successful "set_user_pass" of the logged-in user does this).
+  void SetLoginCredentials(const std::string& user, const std::string& password);
 
   // The camera's configuration, one JSON object per group name; a set followed by
   // a get gives back what was set.
