@@ -93,6 +93,9 @@ class CameraSimulator {
     std::string password = "qelvo";
     std::string passphrase = "hollow47";  // key of the "user_info" cipher
     std::string cookie_name = "PHPSESSID";
+    // Name of the header line that carries the session cookie (header names are
+    // case-insensitive: some cameras write "set-cookie").
+    std::string set_cookie_header = "Set-Cookie";
     // Texts after "Set-Cookie: name=value" (e.g. "; path=/"); empty: none.
     std::string cookie_attributes = "; path=/";
   };

@@ -106,7 +106,7 @@ Reply AuthState::JsonLogin(const Json::Value& root) {
     ++kind2_logins_;
   }
   Reply reply = JsonReply(StateObject("login", 200));
-  reply.headers.emplace_back("Set-Cookie",
+  reply.headers.emplace_back(options_.set_cookie_header,
                              options_.cookie_name + "=" + cookie + options_.cookie_attributes);
   return reply;
 }
