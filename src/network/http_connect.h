@@ -10,12 +10,10 @@
 #include <cstddef>
 #include <string>
 
+#include "network/reply_limit.h"
+
 namespace kxsdk {
 namespace network {
-
-// Largest body an exchange keeps unless told otherwise: far above the largest JSON
-// reply a camera sends, so only a broken or hostile camera reaches it.
-constexpr size_t kMaxReplyBytes = 4u * 1024 * 1024;
 
 class HttpConnect {
  public:

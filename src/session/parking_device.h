@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "network/http_connect.h"
+#include "network/reply_limit.h"
 
 namespace kxsdk {
 namespace session {
