@@ -179,6 +179,18 @@ Reply CameraSimulator::Impl::Answer(const RecordedRequest& request, detail::Conn
         return HtmlReply(404, "<html><body><h1>404 Not Found</h1></body></html>");
       case Fault::Kind::NotJson:
         return HtmlReply(200, "<html>not json</html>");
+      case Fault::Kind::ExtraHeaders: {
+        Reply reply = Dispatch(request);
+        reply.headers.insert(reply.headers.end(), fault.headers.begin(), fault.headers.end());
+        return reply;
+      }
+      case Fault::Kind::Status: {
+        Reply reply = Dispatch(request);
+        reply.status = fault.status;
+        return reply;
+      }
+      case Fault::Kind::Oversized:
+        return detail::OversizedReply(fault.body_size);
     }
   }
   return Dispatch(request);
@@ -322,6 +334,12 @@ int CameraSimulator::Kind1Logins() const { return impl_->auth.kind1_logins(); }
 int CameraSimulator::Kind2Logins() const { return impl_->auth.kind2_logins(); }
 
 int CameraSimulator::Logouts() const { return impl_->auth.logouts(); }
+
+int CameraSimulator::OpenLogins() const { return impl_->auth.open_logins(); }
+
+void CameraSimulator::SetLoginCredentials(const std::string& user, const std::string& password) {
+  impl_->auth.SetCredentials(user, password);
+}
 
 Json::Value CameraSimulator::GetConfig(const std::string& group) const {
   std::lock_guard<std::mutex> lock(impl_->config_mutex);

@@ -53,9 +53,18 @@ struct Fault {
     CloseWithoutReply,  // read the request, close the connection, send nothing
     NotFound,           // answer 404 with a small HTML body
     NotJson,            // answer 200 with a body that is not JSON
+    ExtraHeaders,       // answer normally, with the header lines of `headers` added
+    Status,             // answer normally, but with the HTTP status `status`
+    Oversized,          // answer 200 with a body of `body_size` bytes (a JSON object)
   };
+  Fault() = default;
+  Fault(Kind kind_in, int delay_ms_in = 0) : kind(kind_in), delay_ms(delay_ms_in) {}
+
   Kind kind = Kind::Delay;
   int delay_ms = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // ExtraHeaders: name, value
+  int status = 200;                                          // Status
+  size_t body_size = 0;                                      // Oversized
 };
 
 // The reply a handler produces.
@@ -84,6 +93,9 @@ class CameraSimulator {
     std::string password = "qelvo";
     std::string passphrase = "hollow47";  // key of the "user_info" cipher
     std::string cookie_name = "PHPSESSID";
+    // Name of the header line that carries the session cookie (header names are
+    // case-insensitive: some cameras write "set-cookie").
+    std::string set_cookie_header = "Set-Cookie";
     // Texts after "Set-Cookie: name=value" (e.g. "; path=/"); empty: none.
     std::string cookie_attributes = "; path=/";
   };
@@ -121,6 +133,11 @@ class CameraSimulator {
   int Kind1Logins() const;
   int Kind2Logins() const;
   int Logouts() const;
+  // Kind-2 logins whose cookie is still valid (neither logged out nor expired).
+  int OpenLogins() const;
+  // Changes the user name and password that logins and Basic authentication expect
+  // from now on (a successful "set_user_pass" of the logged-in user does this).
+  void SetLoginCredentials(const std::string& user, const std::string& password);
 
   // The camera's configuration, one JSON object per group name; a set followed by
   // a get gives back what was set.

@@ -65,6 +65,8 @@ bool BasicAuthMatches(const RecordedRequest& request, const std::string& user,
 
 AuthState::AuthState(const CameraSimulator::Options& options)
     : options_(options),
+      user_(options.user),
+      password_(options.password),
       trigger_(options.kind == CameraKind::Kind2 ? ReloginTrigger::State800
                                                  : ReloginTrigger::PleaseLogIn),
       random_(std::random_device{}()) {}
@@ -92,7 +94,8 @@ Reply AuthState::JsonLogin(const Json::Value& root) {
   const std::string plain = user_info.isString()
                                 ? DecryptUserInfo(user_info.asString(), options_.passphrase)
                                 : std::string();
-  if (plain.empty() || plain != options_.user + ":" + options_.password) {
+  const auto login = credentials();
+  if (plain.empty() || plain != login.first + ":" + login.second) {
     return JsonReply(StateObject("login", 401));
   }
   std::string cookie;
@@ -103,7 +106,7 @@ Reply AuthState::JsonLogin(const Json::Value& root) {
     ++kind2_logins_;
   }
   Reply reply = JsonReply(StateObject("login", 200));
-  reply.headers.emplace_back("Set-Cookie",
+  reply.headers.emplace_back(options_.set_cookie_header,
                              options_.cookie_name + "=" + cookie + options_.cookie_attributes);
   return reply;
 }
@@ -120,8 +123,9 @@ Reply AuthState::JsonLogout(const RecordedRequest& request) {
 
 Reply AuthState::LoginCheck(const std::string& body) {
   Json::Value root;
+  const auto login = credentials();
   if (!ParseJsonObject(body, root) || !root["user"].isString() || !root["password"].isString() ||
-      root["user"].asString() != options_.user || root["password"].asString() != options_.password) {
+      root["user"].asString() != login.first || root["password"].asString() != login.second) {
     return HtmlReply(403, "<html><body>403 Forbidden</body></html>");
   }
   {
@@ -135,7 +139,8 @@ Reply AuthState::LoginCheck(const std::string& body) {
 }
 
 AuthState::Access AuthState::Check(const RecordedRequest& request) const {
-  if (!BasicAuthMatches(request, options_.user, options_.password)) return Access::BadCredentials;
+  const auto login = credentials();
+  if (!BasicAuthMatches(request, login.first, login.second)) return Access::BadCredentials;
   const std::string cookie = FindCookie(request, options_.cookie_name);
   std::lock_guard<std::mutex> lock(mutex_);
   if (kind1_logged_in_) return Access::Granted;
@@ -180,6 +185,22 @@ int AuthState::kind2_logins() const {
 int AuthState::logouts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return logouts_;
+}
+
+void AuthState::SetCredentials(const std::string& user, const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  user_ = user;
+  password_ = password;
+}
+
+std::pair<std::string, std::string> AuthState::credentials() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {user_, password_};
+}
+
+int AuthState::open_logins() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(sessions_.size());
 }
 
 }  // namespace detail

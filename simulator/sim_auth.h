@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "camera_simulator.h"
 
@@ -44,12 +45,20 @@ class AuthState {
   int kind1_logins() const;
   int kind2_logins() const;
   int logouts() const;
+  int open_logins() const;
+
+  // The user name and password the logins and Basic authentication expect (the
+  // options' ones until changed).
+  void SetCredentials(const std::string& user, const std::string& password);
+  std::pair<std::string, std::string> credentials() const;
 
  private:
   std::string NewCookieValue();  // caller holds mutex_
 
   const CameraSimulator::Options options_;
   mutable std::mutex mutex_;
+  std::string user_;
+  std::string password_;
   std::set<std::string> sessions_;  // valid cookie values
   bool kind1_logged_in_ = false;
   ReloginTrigger trigger_;

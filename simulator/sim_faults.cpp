@@ -2,9 +2,27 @@
 #include "sim_faults.h"
 
 #include <chrono>
+#include <string>
 
 namespace camsim {
 namespace detail {
+
+Reply OversizedReply(size_t size) {
+  static const char kHead[] = "{\"state\":200,\"pad\":\"";
+  static const char kTail[] = "\"}";
+  const size_t frame = sizeof kHead - 1 + sizeof kTail - 1;
+  Reply reply;
+  reply.content_type = "application/json";
+  if (size < frame) {
+    reply.body.assign(size, ' ');
+    return reply;
+  }
+  reply.body.reserve(size);
+  reply.body = kHead;
+  reply.body.append(size - frame, 'a');
+  reply.body += kTail;
+  return reply;
+}
 
 void FaultQueue::Push(const Fault& fault) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -4,12 +4,18 @@
 
 #include <condition_variable>
 #include <deque>
+#include <cstddef>
 #include <mutex>
 
 #include "camera_simulator.h"
 
 namespace camsim {
 namespace detail {
+
+// The reply of an Oversized fault: status 200 and a JSON object of exactly `size`
+// bytes (a "state" of 200 and one long text member), or just the padding when
+// `size` is too small for the object.
+Reply OversizedReply(size_t size);
 
 class FaultQueue {
  public:

@@ -298,7 +298,10 @@ Reply SetUserPass(const JsonRequest& request, CameraSimulator& sim) {
     c["user"] = body["new_user"];
     c["password"] = body["new_pass"];
   });
-  return matched ? Ok(request) : JsonReply(StateObject(request.type, 401));
+  if (!matched) return JsonReply(StateObject(request.type, 401));
+  // The camera's one account: logins and Basic authentication take the new pair.
+  sim.SetLoginCredentials(body["new_user"].asString(), body["new_pass"].asString());
+  return Ok(request);
 }
 
 Reply GetUserPass(const JsonRequest& request, CameraSimulator& sim) {

@@ -1,6 +1,6 @@
 // Closing a handle while another thread's request on it is still under way: the
-// request completes normally on the session it already holds; afterwards the handle
-// is gone. Runs under ThreadSanitizer too.
+// request completes on the session it already holds, but never logs in again;
+// afterwards the handle is gone. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,27 +14,45 @@
 namespace {
 
 TEST(ApiCloseConcurrency, CloseDuringARequestOnAnotherThread) {
-  camsim::CameraSimulator sim;
-  ASSERT_TRUE(sim.Start());
-  const int handle = KxBLN_Sdk_Open("127.0.0.1", sim.port(), "admin", "qelvo");
-  ASSERT_NE(handle, 0);
-  sim.QueueFault({camsim::Fault::Kind::Delay, 400});
+  // Kind 2: the logout makes the camera answer the slow request with "log in
+  // again"; a closed session must not log in behind the logout, so the request
+  // fails and the camera is left with no open login. Kind 1: the camera still
+  // answers, and the request completes normally on the session it holds.
+  for (const auto kind : {camsim::CameraKind::Kind2, camsim::CameraKind::Kind1Only}) {
+    const bool kind2 = kind == camsim::CameraKind::Kind2;
+    SCOPED_TRACE(kind2 ? "kind 2" : "kind 1");
+    camsim::CameraSimulator::Options options;
+    options.kind = kind;
+    camsim::CameraSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    const int handle = KxBLN_Sdk_Open("127.0.0.1", sim.port(), "admin", "qelvo");
+    ASSERT_NE(handle, 0);
+    sim.ClearRequests();
+    sim.QueueFault({camsim::Fault::Kind::Delay, 400});
 
-  std::atomic<int> result{1};
-  char buffer[256] = {0};
-  std::thread request([&] {
-    result = KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{\"type\":\"echo_test\"}", buffer,
-                                     sizeof buffer);
-  });
-  // Wait until the delayed request has reached the camera, then close.
-  for (int i = 0; i < 200 && sim.Requests().empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<int> result{1};
+    char buffer[256] = {0};
+    std::thread request([&] {
+      result = KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{\"type\":\"echo_test\"}",
+                                       buffer, sizeof buffer);
+    });
+    // Wait until the delayed request has reached the camera, then close.
+    for (int i = 0; i < 200 && sim.Requests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(KxBLN_Sdk_Close(handle), 0);
+    request.join();
+    if (kind2) {
+      EXPECT_EQ(result.load(), -1);
+      EXPECT_EQ(sim.OpenLogins(), 0);
+      EXPECT_EQ(sim.Kind2Logins(), 1) << "no login after the close";
+    } else {
+      EXPECT_EQ(result.load(), 0);
+      EXPECT_NE(std::strstr(buffer, "echo_test"), nullptr);
+      EXPECT_EQ(sim.Kind1Logins(), 1);
+    }
+    EXPECT_EQ(KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{}", buffer, sizeof buffer), -1);
   }
-  EXPECT_EQ(KxBLN_Sdk_Close(handle), 0);
-  request.join();
-  EXPECT_EQ(result.load(), 0);
-  EXPECT_NE(std::strstr(buffer, "echo_test"), nullptr);
-  EXPECT_EQ(KxBLN_Sdk_HttpTransSend(handle, "/request.php", "{}", buffer, sizeof buffer), -1);
 }
 
 // Many threads opening, using and closing their own handles while others look up

@@ -112,6 +112,29 @@ TEST(Gb2312Conversion, WholeTableRoundTrips) {
   EXPECT_EQ(mismatches, 1);
 }
 
+// Every three-byte group, whatever its code point, gives what a scan of the table
+// for the first cell with that code point gives (two NUL bytes when none has it).
+TEST(Gb2312Conversion, EveryCodePointMapsToItsFirstCell) {
+  int wrong = 0;
+  for (unsigned u = 0; u <= 0xFFFF; ++u) {
+    const char group[3] = {static_cast<char>(0xE0 | (u >> 12)),
+                           static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    char out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(RGN_UTF8_To_Gb2312(out, sizeof out, group, 3), 2);
+    int k = 0;
+    while (k < kGb2312TableSize && gb2uTable[k] != u) ++k;
+    std::string expected(2, '\0');
+    if (k < kGb2312TableSize) {
+      const int row = k / 94;
+      expected = {static_cast<char>(row < 9 ? 0xA1 + row : 0xB0 + row - 9),
+                  static_cast<char>(0xA1 + k % 94)};
+    }
+    if (std::string(out, 2) != expected) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 struct ConversionCase {
   const char* name;
   bool to_utf8;           // gb2312_to_utf8, else utf8_to_gb2312

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "camera_simulator.h"
 #include "network/http_connect.h"
@@ -37,16 +39,30 @@ TEST(HttpConnectCookie, SetCookieLines) {
   } cases[] = {
       {"Set-Cookie: PHPSESSID=abc; path=/\r\n", true, " PHPSESSID=abc"},
       {"Set-Cookie: PHPSESSID=abc\r\n", true, " PHPSESSID=abc"},
+      {"Set-Cookie: PHPSESSID=abc\n", true, " PHPSESSID=abc"},
+      {"set-cookie: PHPSESSID=abc\r\n", true, " PHPSESSID=abc"},  // names ignore case
+      {"SET-COOKIE:id=\"q\"; HttpOnly\r\n", true, "id=\"q\""},
       {"Content-Type: text/html\r\n", false, ""},
-      {"Set-Cookie", true, ""},  // too short for the fallback: clamped, nothing read past
-      {"Set-Cookie\r\n", true, ""},
+      // Only the header name counts, not the text anywhere in the line.
+      {"X-Note: Set-Cookie injected\r\n", false, ""},
+      {"X-Set-Cookie: a=b\r\n", false, ""},
+      {"Set-Cookie2: a=b\r\n", false, ""},
+      {"Set-Cookie", false, ""},
+      {"Set-Cookie\r\n", false, ""},
+      // Empty values and values outside the cookie grammar are refused.
+      {"Set-Cookie: \r\n", false, ""},
+      {"Set-Cookie: ;path=/\r\n", false, ""},
+      {"Set-Cookie: a=b\rX-Injected: 1\r\n", true, " a=b"},  // cut at the bare CR
+      {"Set-Cookie: a=b c\r\n", false, ""},
+      {"Set-Cookie: a=\x01\r\n", false, ""},
+      {"Set-Cookie: a=b\x7f\r\n", false, ""},
+      {"Set-Cookie: a=\xc3\xa9\r\n", false, ""},
+      {"Set-Cookie: a=b,c=d\r\n", false, ""},
   };
   for (const Case& c : cases) {
     std::string cookie = "unchanged";
     EXPECT_EQ(ExtractSetCookie(c.line, cookie), c.found) << c.line;
-    if (c.found) {
-      EXPECT_EQ(cookie, c.cookie) << c.line;
-    }
+    EXPECT_EQ(cookie, c.found ? c.cookie : "unchanged") << c.line;
   }
 }
 
@@ -156,6 +172,55 @@ TEST_F(HttpConnectSim, StatusesAndFailures) {
   EXPECT_EQ(Post(c, "{}", reply, "/raw", nullptr, 9), -1);
   EXPECT_EQ(sim.Requests().size(), sent);
   EXPECT_EQ(Post(c, "{}", reply, nullptr), -1);
+}
+
+TEST_F(HttpConnectSim, HostileHeaderLinesNeverBecomeTheCookie) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    const char* cookie;  // what the exchange captures
+  } cases[] = {
+      {"text in another header", {{"X-Note", "Set-Cookie injected"}}, " second=2"},
+      {"value outside the grammar", {{"Set-Cookie", "evil=\x01x"}}, " second=2"},
+      {"lower-case name", {{"set-cookie", "third=3; path=/"}}, " third=3"},
+  };
+  for (const Case& c : cases) {
+    camsim::Fault fault(camsim::Fault::Kind::ExtraHeaders);
+    fault.headers = c.headers;
+    sim.QueueFault(fault);
+    HttpConnect connection;
+    connection.Connect("127.0.0.1", sim.port(), nullptr, nullptr, 5, 2);
+    std::string reply;
+    ASSERT_EQ(Post(connection, "{}", reply, "/raw"), 0) << c.name;
+    EXPECT_EQ(connection.GetCookie(), c.cookie) << c.name;
+  }
+}
+
+TEST_F(HttpConnectSim, BodyAboveTheLimitAbortsAndKeepsNothing) {
+  HttpConnect c;
+  c.Connect("127.0.0.1", sim.port(), nullptr, nullptr, 5, 2);
+  const size_t limit = 100000;
+  struct Case {
+    size_t size;
+    int result;
+  } cases[] = {{limit, 0}, {limit + 1, -1}, {8 * 1024 * 1024, -1}};
+  for (const Case& k : cases) {
+    camsim::Fault fault(camsim::Fault::Kind::Oversized);
+    fault.body_size = k.size;
+    sim.QueueFault(fault);
+    std::string reply = "before";
+    EXPECT_EQ(c.Request("{}", 2, 5000, HttpConnect::Post_, reply, "/raw", nullptr, nullptr, limit),
+              k.result)
+        << k.size;
+    EXPECT_EQ(reply.size(), k.result == 0 ? k.size : 6u) << k.size;
+    EXPECT_EQ(c.BodyTooLong(), k.result != 0) << k.size;
+  }
+  // The default limit takes a few megabytes and no more.
+  camsim::Fault fault(camsim::Fault::Kind::Oversized);
+  fault.body_size = kxsdk::network::kMaxReplyBytes + 1;
+  sim.QueueFault(fault);
+  std::string reply;
+  EXPECT_EQ(Post(c, "{}", reply, "/raw"), -1);
 }
 
 TEST(HttpConnectRefused, ReplyUnchangedAndStatusZero) {

@@ -97,6 +97,37 @@ TEST_P(IdentityExports, SetThenGetGivesBackWhatWasSet) {
             -1);
 }
 
+// Once the camera has taken new credentials, the session sends them: with every
+// request (Basic authentication) and in the re-login after the camera forgot it.
+TEST_P(IdentityExports, NewCredentialsServeTheRestOfTheSession) {
+  ASSERT_EQ(KxBLN_Sdk_SetUserNamePassword(handle, User().c_str(), Password().c_str(), "op", "pw2"),
+            0);
+  sim.ClearRequests();
+  KX_DEVICE_TIME time = {};
+  ASSERT_EQ(KxBLN_Sdk_GetDeviceTime(handle, &time), 0);
+  auto requests = sim.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Basic b3A6cHcy");  // op:pw2
+
+  const int logins = sim.Kind1Logins() + sim.Kind2Logins();
+  sim.ExpireLogin(Kind2() ? camsim::ReloginTrigger::State800 : camsim::ReloginTrigger::PleaseLogIn);
+  sim.ClearRequests();
+  ASSERT_EQ(KxBLN_Sdk_GetDeviceTime(handle, &time), 0);
+  EXPECT_EQ(sim.Kind1Logins() + sim.Kind2Logins(), logins + 1);
+  for (const auto& request : sim.Requests()) {
+    if (request.HasHeader("Authorization")) {
+      EXPECT_EQ(request.Header("Authorization"), "Basic b3A6cHcy") << request.path;
+    }
+  }
+  // A second change is followed the same way.
+  ASSERT_EQ(KxBLN_Sdk_SetUserNamePassword(handle, "op", "pw2", "op", "pw3"), 0);
+  sim.ClearRequests();
+  EXPECT_EQ(KxBLN_Sdk_GetDeviceTime(handle, &time), 0);
+  requests = sim.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Basic b3A6cHcz");  // op:pw3
+}
+
 TEST_P(IdentityExports, RequestsOfEachKind) {
   char name[32] = {};
   KX_NTP_SERVER_CFG ntp = {};

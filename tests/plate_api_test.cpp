@@ -278,12 +278,13 @@ TEST_P(PlateApi, ImageSizeLimits) {
     bool big;         // which image has the size under test
     size_t size;
     bool copied;      // by KxBLN_Sdk_GetPlateResult into the session's buffer
-    bool handed_out;  // by KxBLN_Sdk_SearchPlateResult
+    bool handed_out;  // by KxBLN_Sdk_SearchPlateResult, which has the same caps
   } cases[] = {
-      {true, 128, false, false},           {true, 129, true, true},
-      {true, big_room - 1, true, true},    {true, big_room, false, true},
-      {false, 128, false, false},          {false, 129, true, true},
-      {false, plate_room - 1, true, true}, {false, plate_room, false, true},
+      {true, 128, false, false},             {true, 129, true, true},
+      {true, big_room - 1, true, true},      {true, big_room, false, false},
+      {true, 64 * big_room, false, false},   {false, 128, false, false},
+      {false, 129, true, true},              {false, plate_room - 1, true, true},
+      {false, plate_room, false, false},     {false, 16 * plate_room, false, false},
   };
   int index = 100;
   for (const Case& c : cases) {

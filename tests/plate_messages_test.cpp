@@ -364,7 +364,8 @@ TEST(SnapReply, NameFromBody) {
     const char* name;
   } cases[] = {
       {"{\"body\":{\"trigger_image_path\":\"/snap 1.jpg\"}}", true, "/snap 1.jpg"},
-      {"{\"type\":\"x\",\"state\":500,\"body\":{\"trigger_image_path\":\"a.jpg\"}}", true, "a.jpg"},
+      {"{\"type\":\"x\",\"state\":200,\"body\":{\"trigger_image_path\":\"a.jpg\"}}", true, "a.jpg"},
+      {"{\"type\":\"x\",\"state\":500,\"body\":{\"trigger_image_path\":\"a.jpg\"}}", false, "keep"},
       {"{\"body\":{\"trigger_image_path\":\"\"}}", true, ""},
       {"{\"body\":{}}", false, "keep"},
       {"{\"trigger_image_path\":\"a.jpg\"}", false, "keep"},

@@ -77,7 +77,12 @@ TEST_P(SessionConcurrency, PostsWhileTheLoginKeepsExpiring) {
       for (int i = 0; i < 25; ++i) {
         std::string reply;
         int code = 0;
-        if (device.post("/request.php", kEcho, reply, code)) ++completed;
+        // A request whose retry met a login expired again fails, its reply still
+        // asking for a login; none may fail for any other reason.
+        if (device.post("/request.php", kEcho, reply, code) ||
+            kxsdk::session::HasReloginTrigger(reply)) {
+          ++completed;
+        }
         device.GetCookie();
         device.IsConnect();
       }

@@ -226,7 +226,8 @@ TEST(SessionRequest, NoThirdAttemptWhenTheRetryIsRejectedToo) {
   sim.ClearRequests();
   std::string reply;
   int code = 0;
-  EXPECT_TRUE(device.post("/request.php", "{\"type\":\"always_expired\"}", reply, code));
+  // The reply still asks for a login after the one retry: a failure, reply kept.
+  EXPECT_FALSE(device.post("/request.php", "{\"type\":\"always_expired\"}", reply, code));
   EXPECT_TRUE(kxsdk::session::HasReloginTrigger(reply));
   EXPECT_EQ(Trace(sim),
             (std::vector<std::string>{"/request.php:always_expired", "/request.php:logout",

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "common/kxthread.h"
@@ -74,6 +76,32 @@ TEST(BasicThread, StopRightAfterStartNeverLeavesTheLoopRunning) {
   }
 }
 
+// A work step that throws ends the loop, not the process; the thread can start again.
+class ThrowingThread : public common::BasicThread {
+ public:
+  ~ThrowingThread() override { Stop(); }
+  std::atomic<int> runs{0};
+
+ protected:
+  void Run() override {
+    if (++runs % 2 == 0) throw std::bad_alloc();
+  }
+};
+
+TEST(BasicThread, AnExceptionFromRunEndsTheLoopCleanly) {
+  ThrowingThread thread;
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(thread.Start()) << "round " << round;
+    const auto t0 = Clock::now();
+    while (thread.IsRun() && MsSince(t0) < 2000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(thread.IsRun()) << "round " << round;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(thread.runs.load(), 4);
+}
+
 void CountCall(void* counter) { ++*static_cast<std::atomic<int>*>(counter); }
 
 TEST(CKxThread, RunsItsFunctionExactlyOnce) {
@@ -113,6 +141,24 @@ void LoopWhileFlagged(void* arg) {
     ++looper->loops;
     kxsdk::CKxThread::SleepMs(1);
   }
+}
+
+void Throw(void* counter) {
+  ++*static_cast<std::atomic<int>*>(counter);
+  throw std::runtime_error("work failed");
+}
+
+TEST(CKxThread, AFunctionThatThrowsEndsOnlyItsThread) {
+  std::atomic<int> calls{0};
+  kxsdk::CKxThread thread;
+  thread.SetRunFunc(&Throw, &calls);
+  ASSERT_EQ(thread.Start(), 1);
+  const auto t0 = Clock::now();
+  while (calls.load() == 0 && MsSince(t0) < 2000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(thread.Stop(), 0);
+  EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(CKxThread, StopEndsAFunctionThatWatchesTheRunFlag) {

@@ -25,12 +25,21 @@
  *
  * Images
  *   The image pointers that KxBLN_Sdk_GetPlateResult writes point into buffers
- *   owned by the handle's session; they stay valid until the next
- *   KxBLN_Sdk_GetPlateResult on the same handle (which overwrites them) or until
- *   the handle is closed or the library cleaned up; two such calls on one
- *   handle at the same time overwrite each other's images. The image pointers
- *   handed to a KX_PLATE_RESULT_CALLBACK are valid only while the callback
- *   runs.
+ *   that the handle's session keeps for the calling thread; they stay valid
+ *   until the next KxBLN_Sdk_GetPlateResult on the same handle from the same
+ *   thread (which overwrites them) or until the handle is closed or the library
+ *   cleaned up. Calls on one handle from different threads never write into
+ *   each other's images. The image pointers handed to a
+ *   KX_PLATE_RESULT_CALLBACK are valid only while the callback runs.
+ *
+ * Replies
+ *   A reply counts only with HTTP status 200 (except for the pass-through
+ *   KxBLN_Sdk_HttpTransSend), only when it does not still report an expired
+ *   login after the one re-login, and only when a "state" it carries is 200
+ *   (number or text). A JSON reply longer than 4 MiB fails its call, and an
+ *   image longer than its room is not taken; such a transfer is cut off as it
+ *   arrives. Session cookies are taken only from "Set-Cookie" header lines
+ *   whose value keeps to the cookie grammar.
  *
  * Threads and blocking
  *   Every function may be called from several threads at the same time, on the
@@ -579,8 +588,12 @@ KXSDK_API void KxBLN_Sdk_CleanUp(void);
 KXSDK_API int KxBLN_Sdk_Open(const char* ip, int port, const char* user, const char* password);
 
 /*
- * Logs out (JSON-login cameras) and unregisters the handle. Returns 0, or -1
- * for an unknown handle. Blocks up to 5000 ms for the logout.
+ * Logs out (JSON-login cameras) and unregisters the handle. From then on the
+ * session never logs in again: a call still running on it on another thread
+ * completes when the camera answers it, and fails with -1 when the camera asks
+ * for a new login. Returns 0, or -1 for an unknown handle. Blocks up to
+ * 5000 ms for the logout (longer when a re-login of another thread is under
+ * way, which it waits for: up to 4000 + 5000 ms more).
  */
 KXSDK_API int KxBLN_Sdk_Close(int handle);
 
@@ -592,10 +605,13 @@ KXSDK_API int KxBLN_Sdk_GetDeviceType(int handle, int* kind);
 
 /*
  * Posts text to path on the handle's session and copies the reply with its
- * terminator into buffer. The path must start with "/" and hold no control
- * character; otherwise nothing is sent. Returns 0; -1 when an argument is NULL,
- * the path is refused, the exchange fails, or the reply is empty or does not
- * fit (size - 1 characters at most; buffer untouched then). Blocks for one
+ * terminator into buffer, whatever the HTTP status (the caller judges the
+ * reply). The path must start with "/" and hold no control character;
+ * otherwise nothing is sent. Returns 0; -1 when an argument is NULL, the path
+ * is refused, the exchange fails (a reply above 4 MiB included), the reply
+ * still reports an expired login after the one re-login, or the reply is
+ * empty or does not fit (size - 1 characters at most; buffer untouched
+ * then). Blocks for one
  * HTTP exchange (5000 ms, plus one re-login and repeat when the camera
  * reports an expired login).
  */
@@ -747,21 +763,25 @@ KXSDK_API int KxBLN_Sdk_GetIbcTestPower(int handle, int* power);
 
 /*
  * Polls the newest plate result (3 spaces) into *info and downloads the scene
- * image and up to three plate images into the session's buffers; the image
- * pointers stay valid until the next KxBLN_Sdk_GetPlateResult on this handle
- * or until it is closed. An image counts when the camera answered it with
- * HTTP 200 and it is longer than 128 bytes and shorter than its buffer
- * (786,432 bytes for the scene, 262,144 for a plate). Image fields are written
- * only for images received; pass a zeroed record. reserved is not read. Returns 0 (also when an image
- * is missing); -1 for a NULL info, an unknown handle or a refused poll. Blocks
- * for the poll and up to four image downloads (5000 ms each).
+ * image and up to three plate images into the session's buffers of the
+ * calling thread; the image pointers stay valid until the next
+ * KxBLN_Sdk_GetPlateResult on this handle from the same thread or until it is
+ * closed. An image counts when the camera answered it with HTTP 200 and it is
+ * longer than 128 bytes and shorter than its buffer (786,432 bytes for the
+ * scene, 262,144 for a plate; a longer download is cut off). Image fields are
+ * written only for images received; pass a zeroed record. reserved is not
+ * read. Returns 0 (also when an image is missing); -1 for a NULL info, an
+ * unknown handle or a refused poll (HTTP status other than 200, a "state"
+ * other than 200; the type of the reply is not checked). Blocks for the poll
+ * and up to four image downloads (5000 ms each).
  */
 KXSDK_API int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int reserved);
 
 /*
  * Polls the newest plate result with its images and hands it to callback, at
  * most once, on the caller's thread inside this call; the record and its
- * image pointers are valid only while the callback runs. reserved is not
+ * image pointers are valid only while the callback runs. Images follow the
+ * same rules and limits as in KxBLN_Sdk_GetPlateResult. reserved is not
  * read. Returns 0; -1 for a NULL callback, an unknown handle or a refused
  * poll (no callback then). Blocks for the poll and up to four image
  * downloads (5000 ms each).
@@ -770,16 +790,19 @@ KXSDK_API int KxBLN_Sdk_SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK c
                                           int reserved, void* user);
 
 /*
- * Polls the newest plate result into *info without images. reserved is not
- * read. Returns 0 or -1. Blocks for one HTTP exchange (5000 ms).
+ * Polls the newest plate result into *info without images, refused as in
+ * KxBLN_Sdk_GetPlateResult. reserved is not read. Returns 0 or -1. Blocks for
+ * one HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_GetParkingResult(int handle, KX_PARKING_INFO* info, int reserved);
 
 /*
  * Copies the camera's current JPEG image into buffer and its length into
  * *length. Returns 0; -1 for a NULL buffer or length, when the image is not
- * shorter than size bytes (buffer and *length untouched) or the exchange fails. Blocks for two HTTP exchanges
- * (5000 ms each).
+ * shorter than size bytes (the download is cut off; buffer and *length
+ * untouched), when the name reply has a "state" other than 200 (its type is
+ * not checked) or an exchange fails. Blocks for two HTTP exchanges (5000 ms
+ * each).
  */
 KXSDK_API int KxBLN_Sdk_GetSnapImage(int handle, void* buffer, unsigned int size, int* length);
 
@@ -948,7 +971,11 @@ KXSDK_API int KXSDK_CALL KxBLN_Sdk_GetNtpServer(int handle, KX_NTP_SERVER_CFG* c
 /* Sets the camera's clock. Returns 0 or -1. One HTTP exchange (5000 ms). */
 KXSDK_API int KxBLN_Sdk_SetDeviceTime(int handle, const KX_DEVICE_TIME* device_time);
 
-/* Reads the camera's clock. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the camera's clock. Returns 0 or -1 (also for a JSON-login camera whose
+ * reply carries a "state" other than 200, an expired login included). One
+ * HTTP exchange (5000 ms).
+ */
 KXSDK_API int KxBLN_Sdk_GetDeviceTime(int handle, KX_DEVICE_TIME* device_time);
 
 /*
@@ -960,13 +987,16 @@ KXSDK_API int KxBLN_Sdk_SetUserKeyword(int handle, const char* keyword, int len)
 /*
  * Reads the user keyword: *len holds the buffer's capacity on entry (positive)
  * and the keyword's length on success (it must be shorter than the capacity).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * A reply that names another "type" is refused. Returns 0 or -1. One HTTP
+ * exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_GeUserKeyword(int handle, char* keyword, int* len);
 
 /*
- * Changes the login user name and password (each text 32 bytes at most).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Changes the login user name and password (each text 32 bytes at most). When
+ * the camera accepts it and user is the handle's own user name, the session
+ * sends new_user and new_password from then on (HTTP authentication and
+ * re-logins). Returns 0 or -1. One HTTP exchange (5000 ms).
  */
 KXSDK_API int KxBLN_Sdk_SetUserNamePassword(int handle, const char* user, const char* password,
                                             const char* new_user, const char* new_password);

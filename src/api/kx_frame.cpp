@@ -45,7 +45,7 @@ int HttpTransSend(int handle, std::string path, const std::string& text, std::st
   if (!device) return -1;
   const bool ok = post ? device->post(std::move(path), text, reply, code)
                        : device->get(std::move(path), reply, code);
-  return ok ? 0 : -1;
+  return ok && code == kHttpOk ? 0 : -1;
 }
 
 int HttpCommonTransSend(int handle, std::string path, const std::string& text, bool /*post*/) {
@@ -63,7 +63,7 @@ int RootHttpCommonResponseSend(std::string ip, int port, std::string path,
   int code = 0;
   if (!session::parking_device::RootPost(std::move(ip), port, std::move(path), text, reply,
                                          code) ||
-      reply.empty()) {
+      code != kHttpOk || reply.empty()) {
     return -1;
   }
   return 0;

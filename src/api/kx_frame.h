@@ -23,9 +23,15 @@ std::shared_ptr<session::parking_device> FindSession(int handle);
 // Login kind of a handle: 2 (JSON login), 1 (form login) or 0 (no such handle).
 int GetParkDeviceType(int handle);
 
+// HTTP status of every reply the frame accepts.
+constexpr int kHttpOk = 200;
+
 // One request on the handle's session (POST, or GET when post is false). 0 when the
-// exchange completed, whatever its HTTP status (passed out through code); -1 for an
-// unknown handle (no traffic) or a failed exchange.
+// exchange completed with HTTP status 200 (passed out through code, with the body in
+// reply, also for another status); -1 for an unknown handle (no traffic), a failed
+// exchange, a reply that still asks for a login after the one re-login, and any
+// other status: no exported function that judges a reply uses the body of an error
+// status. Only the pass-through export takes replies of any status.
 int HttpTransSend(int handle, std::string path, const std::string& text, std::string& reply,
                   int& code, bool post);
 
@@ -33,10 +39,12 @@ int HttpTransSend(int handle, std::string path, const std::string& text, std::st
 // or a "status" of "200"), -1 otherwise. Always a POST; the last argument is unused.
 int HttpCommonTransSend(int handle, std::string path, const std::string& text, bool post);
 
-// One POST without login, cookie or credentials, judged like HttpCommonTransSend.
+// One POST without login, cookie or credentials, judged like HttpCommonTransSend
+// (status 200 included).
 int RootHttpCommonTransSend(std::string ip, int port, std::string path, const std::string& text);
 
-// The same POST, handing the reply out: 0 when it completed with a non-empty reply.
+// The same POST, handing the reply out: 0 when it completed with status 200 and a
+// non-empty reply.
 int RootHttpCommonResponseSend(std::string ip, int port, std::string path,
                                const std::string& text, std::string& reply);
 

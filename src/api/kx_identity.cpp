@@ -216,7 +216,13 @@ int KxBLN_Sdk_SetUserNamePassword(int handle, const char* user, const char* pass
                                                                      new_password);
                       },
                       nullptr};
-    return RunSet(handle, route);
+    if (RunSet(handle, route) != 0) return -1;
+    // The camera now expects the new pair from this user: later requests (Basic
+    // authentication) and re-logins of the session send it.
+    if (const auto device = kxsdk::api::FindSession(handle)) {
+      device->UpdateCredentials(user, new_user, new_password);
+    }
+    return 0;
   });
 }
 

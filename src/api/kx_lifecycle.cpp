@@ -44,7 +44,9 @@ int KxBLN_Sdk_Close(int handle) {
   return Guard(-1, [&] {
     const auto device = kxsdk::api::FindSession(handle);
     if (!device) return -1;
-    const int result = device->Unlogin();
+    // Close, not only log out: a call still running on another thread must not log
+    // the session in again behind this logout.
+    const int result = device->Close();
     g_session_manager.Remove(handle);
     return result;
   });
@@ -62,9 +64,13 @@ int KxBLN_Sdk_HttpTransSend(int handle, const char* path, const char* text, char
                             unsigned int size) {
   return Guard(-1, [&] {
     if (!path || !text || !buffer || !IsCameraPath(path)) return -1;
+    // The raw channel: the body of any HTTP status is handed out, as the caller
+    // alone knows what the path answers.
+    const auto device = kxsdk::api::FindSession(handle);
+    if (!device) return -1;
     std::string reply;
     int code = 0;
-    if (kxsdk::api::HttpTransSend(handle, path, text, reply, code, true) != 0) return -1;
+    if (!device->post(path, text, reply, code)) return -1;
     if (reply.empty() || reply.size() >= size) return -1;
     std::memcpy(buffer, reply.c_str(), reply.size() + 1);
     return 0;

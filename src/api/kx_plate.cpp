@@ -5,6 +5,8 @@
 // Each call is one poll on the caller's thread followed by plain GETs of the
 // images. Every function holds a shared reference to the session for its whole
 // run, so a concurrent KxBLN_Sdk_Close does not free the image buffers under it.
+// A reply counts only with HTTP status 200, and no download is taken beyond the
+// room its image may have: a longer one is cut off as it arrives.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,22 +59,30 @@ bool IsSafeImageName(const std::string& name) {
 }
 
 // One GET of prefix + name on the session. body always starts empty and receives
-// the bytes only when the camera answered 200; false leaves it empty.
-bool Download(parking_device& device, const char* prefix, const std::string& name,
+// the bytes only when the camera answered 200 with at most `limit` bytes; false
+// leaves it empty.
+bool Download(parking_device& device, const char* prefix, const std::string& name, size_t limit,
               std::string& body) {
   body.clear();
   if (name.empty() || !IsSafeImageName(name)) return false;
   std::string reply;
   int code = 0;
-  if (!device.get(std::string(prefix) + name, reply, code) || code != kHttpOk) return false;
+  if (!device.get(std::string(prefix) + name, reply, code, limit) || code != kHttpOk) {
+    return false;
+  }
   body.swap(reply);
   return true;
 }
 
-// A downloaded image that may be handed out: longer than 128 bytes.
+// Image caps: an image must be shorter than the session buffer it is copied into,
+// for KxBLN_Sdk_SearchPlateResult as well, which hands the bodies out directly.
+constexpr size_t kBigImageLimit = kxsdk::session::kImgBufferSize - 1;
+constexpr size_t kPlateImageLimit = kxsdk::session::kPlateImgBufferSize - 1;
+
+// A downloaded image that may be handed out: longer than 128 bytes and within limit.
 bool DownloadImage(parking_device& device, const char* prefix, const std::string& name,
-                   std::string& body) {
-  if (Download(device, prefix, name, body) && body.size() > kMinImageBody) return true;
+                   size_t limit, std::string& body) {
+  if (Download(device, prefix, name, limit, body) && body.size() > kMinImageBody) return true;
   body.clear();
   return false;
 }
@@ -97,7 +107,7 @@ bool RunPoll(parking_device& device, KX_PARKING_INFO* info, Poll& poll) {
       kind2 ? std::string(kPollTextV2) : CJsonConvert::GetPollPlateResultText(device.GetPollPlateId());
   std::string reply;
   int code = 0;
-  if (!device.post(path, text, reply, code) || reply.empty()) return false;
+  if (!device.post(path, text, reply, code) || code != kHttpOk || reply.empty()) return false;
 
   std::string error;
   const int old_id = device.GetPollPlateId();
@@ -141,7 +151,7 @@ int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int /*reserved*/
     if (!RunPoll(*device, info, poll)) return -1;
     if (poll.fetch_images) {
       std::string body;
-      if (DownloadImage(*device, poll.prefix, poll.names[0], body)) {
+      if (DownloadImage(*device, poll.prefix, poll.names[0], kBigImageLimit, body)) {
         CopyIntoBuffer(body, device->GetImgBuffer(), kxsdk::session::kImgBufferSize,
                        info->big_image, info->big_image_len);
       }
@@ -149,7 +159,7 @@ int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int /*reserved*/
       if (poll.kind == 1 || !poll.names[0].empty()) {
         for (int i = 0; i < static_cast<int>(kPollSlots); ++i) {
           KX_SINGLE_PARKING_INFO& slot = info->results[i];
-          if (DownloadImage(*device, poll.prefix, poll.names[1 + i], body)) {
+          if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kPlateImageLimit, body)) {
             CopyIntoBuffer(body, device->GetPlateImgBuffer(i),
                            kxsdk::session::kPlateImgBufferSize, slot.plate_image,
                            slot.plate_image_len);
@@ -178,12 +188,12 @@ int KxBLN_Sdk_SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, i
     std::string big;
     std::string plates[kPollSlots];
     if (poll.fetch_images) {
-      if (DownloadImage(*device, poll.prefix, poll.names[0], big)) {
+      if (DownloadImage(*device, poll.prefix, poll.names[0], kBigImageLimit, big)) {
         record.big_image = reinterpret_cast<uint8_t*>(&big[0]);
         record.big_image_len = static_cast<uint32_t>(big.size());
       }
       for (unsigned i = 0; i < kPollSlots; ++i) {
-        if (DownloadImage(*device, poll.prefix, poll.names[1 + i], plates[i])) {
+        if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kPlateImageLimit, plates[i])) {
           record.results[i].plate_image = reinterpret_cast<uint8_t*>(&plates[i][0]);
           record.results[i].plate_image_len = static_cast<uint32_t>(plates[i].size());
         }
@@ -222,12 +232,16 @@ int KxBLN_Sdk_GetSnapImage(int handle, void* buffer, unsigned int size, int* len
     const std::string text = kind2 ? std::string(kSnapNameTextV2) : CJsonConvert::SnapImageNameText();
     std::string reply;
     int code = 0;
-    if (!device->post(path, text, reply, code) || reply.empty()) return -1;
+    if (!device->post(path, text, reply, code) || code != kHttpOk || reply.empty()) return -1;
     std::string name, error;
     if (!CJsonConvert::PraseSnapImageNameText(reply, name, error) || name.empty()) return -1;
 
+    // The image must be shorter than the caller's buffer: nothing longer is taken.
+    if (size == 0) return -1;
     std::string image;
-    if (!Download(*device, kind2 ? kSnapPrefixV2 : kImagePrefixV1, name, image)) return -1;
+    if (!Download(*device, kind2 ? kSnapPrefixV2 : kImagePrefixV1, name, size - 1, image)) {
+      return -1;
+    }
     if (image.empty() || image.size() >= size) return -1;
     std::memcpy(buffer, image.data(), image.size());
     *length = static_cast<int>(image.size());

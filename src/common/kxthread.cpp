@@ -45,7 +45,11 @@ void CKxThread::InnerRun() {
 }
 
 void* GlobalRunThread(void* self) {
-  if (self != nullptr) static_cast<CKxThread*>(self)->InnerRun();
+  // Nothing may leave a thread body: an exception there would end the process.
+  try {
+    if (self != nullptr) static_cast<CKxThread*>(self)->InnerRun();
+  } catch (...) {
+  }
   return nullptr;
 }
 

@@ -95,10 +95,16 @@ void* BasicThread::RunLoop(void* self) {
   thread->loop_thread_.store(kx_thread_self());
   thread->in_loop_.store(true);
   thread->start_signal_.WakeUpAfter([thread] { thread->started_.store(true); });
-  while (thread->run_.load()) {
-    thread->Run();
-    if (!thread->run_.load()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Nothing may leave a thread body: an exception from a work step (out of memory,
+  // say) ends the loop as a Stop from inside would, instead of the process.
+  try {
+    while (thread->run_.load()) {
+      thread->Run();
+      if (!thread->run_.load()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } catch (...) {
+    thread->run_.store(false);
   }
   thread->in_loop_.store(false);
   return nullptr;

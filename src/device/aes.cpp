@@ -250,9 +250,6 @@ void EncryptBlock(AesWork& w, const std::uint8_t* input, std::uint8_t* output) {
 
 // ---- text scheme ----
 
-// Passphrase of AesCtr_encrypt: the UTF-8 form of "星河" (6 bytes).
-const char kFirstVersionPassphrase[] = "\xE6\x98\x9F\xE6\xB2\xB3";
-
 std::atomic<AesCtrClock> g_clock{nullptr};
 
 void RealClock(int* tm_sec, int* tm_min) {
@@ -383,10 +380,6 @@ void SetAesCtrClock(AesCtrClock clock) { g_clock.store(clock); }
 
 const char* AesCtr_encrypt_v2(char* text, int bits, unsigned /*length*/) {
   return AesCtrEncrypt(text, bits, settings::LoginPassphrase());
-}
-
-const char* AesCtr_encrypt(char* text, int bits, unsigned /*length*/) {
-  return AesCtrEncrypt(text, bits, kFirstVersionPassphrase);
 }
 
 char* base64_encode(const unsigned char* data, int length) {

@@ -22,10 +22,8 @@ void aes_decrypt(const unsigned char* input, unsigned char* output, const unsign
 // passphrase (see AesCtrDeriveKey). `text` runs to its terminating NUL; `length` is
 // ignored. Returns a malloc'd NUL-terminated text the caller frees with free(), or
 // null when text is null, bits is not 128/192/256 or memory runs out.
-// AesCtr_encrypt_v2 uses settings::LoginPassphrase(); AesCtr_encrypt uses a fixed
-// 6-byte passphrase of its own.
+// The passphrase is settings::LoginPassphrase(), the one place of built-in secrets.
 const char* AesCtr_encrypt_v2(char* text, int bits, unsigned length);
-const char* AesCtr_encrypt(char* text, int bits, unsigned length);
 
 // Key derivation of the text scheme: a zeroed 32-byte buffer receives the passphrase
 // (at most 32 bytes of it); its first 16 bytes are AES-128-encrypted under themselves

@@ -70,6 +70,25 @@ int CellIndex(unsigned char first, unsigned char second) {
   return -1;
 }
 
+// Reverse of gb2uTable: for each code point, 1 + the first table index that holds
+// it, or 0. Built once, on first use (thread-safe static initialisation), so a
+// UTF-8 character costs one lookup instead of a scan of the table.
+struct ReverseTable {
+  unsigned short index_plus_one[0x10000];
+  ReverseTable() : index_plus_one() {
+    for (int k = kGb2312TableSize - 1; k >= 0; --k) {
+      index_plus_one[gb2uTable[k]] = static_cast<unsigned short>(k + 1);
+    }
+  }
+};
+
+// Table index of a code point, or kGb2312TableSize when GB2312 has none.
+int CellOfCodePoint(unsigned code_point) {
+  static const ReverseTable table;
+  const unsigned short entry = table.index_plus_one[code_point & 0xFFFFu];
+  return entry == 0 ? kGb2312TableSize : entry - 1;
+}
+
 #ifndef _WIN32
 char* CopyText(const char* text, std::size_t length) {
   char* copy = static_cast<char*>(std::malloc(length + 1));
@@ -140,8 +159,7 @@ extern "C" int RGN_UTF8_To_Gb2312(char* output, int output_size, const char* inp
     int k = kGb2312TableSize;
     if (group == 3) {
       const unsigned u = ((a & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
-      for (k = 0; k < kGb2312TableSize && gb2uTable[k] != u; ++k) {
-      }
+      k = CellOfCodePoint(u);
     }
     if (k < kGb2312TableSize) {
       out[written++] = static_cast<unsigned char>(

@@ -12,6 +12,7 @@
 namespace {
 
 using kxsdk::json::FindMember;
+using kxsdk::json::StateSaysFailure;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::ParseObject;
@@ -106,7 +107,11 @@ bool CJsonConvert::AcceptReplyType(const std::string& reply, const std::string& 
   try {
     if (reply.find('{') == std::string::npos) return false;
     Json::Value parsed;
-    if (!ParseObject(reply, parsed) || !TypeIs(parsed, expected_type)) return false;
+    // The type alone decides, unless the reply says in its "state" that it failed.
+    if (!ParseObject(reply, parsed) || !TypeIs(parsed, expected_type) ||
+        StateSaysFailure(parsed)) {
+      return false;
+    }
     value.swap(parsed);
     return true;
   } catch (...) {

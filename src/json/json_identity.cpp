@@ -533,7 +533,12 @@ bool JsonIdentityMessages::parseGetUserPasswordCfg(const std::string& reply, cha
     Json::Value root;
     int32_t state = 0;
     const Json::Value* body = nullptr;
-    if (!ParseObject(reply, root) || !GetInt(root, "state", state) || state != 200 ||
+    if (!ParseObject(reply, root)) return false;
+    // "type" may be missing; when given it must be the keyword's.
+    std::string type;
+    const bool wrong_type = FindMember(root, "type") != nullptr &&
+                            (!GetString(root, "type", type) || type != "get_user_keyword");
+    if (wrong_type || !GetInt(root, "state", state) || state != 200 ||
         !ObjectOrEmpty(root, "body", body)) {
       return false;
     }

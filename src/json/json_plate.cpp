@@ -16,6 +16,7 @@
 namespace {
 
 using kxsdk::json::FindMember;
+using kxsdk::json::StateSaysFailure;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::IntOr0;
@@ -254,6 +255,8 @@ bool JsonPlateMessages::prasePollPlateResultText(const std::string& reply, unsig
       error += kJsonDataError;
       return false;
     }
+    // The result frame has no "state"; one that says the poll failed is refused.
+    if (StateSaysFailure(root)) return false;
     poll_id = IntOr0(root, "plate_index");
     const Json::Value* parking_result = FindMember(root, "parkingresult");
     if (parking_result == nullptr) {
@@ -283,6 +286,7 @@ bool JsonPlateMessages::prasePollPlateResultTextV2(const std::string& reply, uns
       error += kJsonDataError;
       return false;
     }
+    if (StateSaysFailure(root)) return false;
     int32_t id = 0;
     if (GetInt(root, "plate_index", id)) poll_id = id;
     const Json::Value* parking_result = FindMember(Sub(root, "body"), "parkingresult");
@@ -301,7 +305,7 @@ bool JsonPlateMessages::PraseSnapImageNameText(const std::string& reply, std::st
   try {
     if (reply.find('{') == std::string::npos) return false;
     Json::Value root;
-    if (!ParseObject(reply, root)) return false;
+    if (!ParseObject(reply, root) || StateSaysFailure(root)) return false;
     return GetString(Sub(root, "body"), "trigger_image_path", name);
   } catch (...) {
     return false;

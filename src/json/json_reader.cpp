@@ -58,6 +58,15 @@ bool GetString(const Json::Value& obj, const char* key, std::string& out) {
   return true;
 }
 
+bool StateSaysFailure(const Json::Value& obj) {
+  const Json::Value* state = FindMember(obj, "state");
+  if (state == nullptr) return false;
+  if (state->isInt()) return state->asInt() != 200;
+  std::string text;
+  if (GetString(obj, "state", text)) return text != "200";
+  return true;
+}
+
 bool GetInt(const Json::Value& obj, const char* key, int32_t& out) {
   const Json::Value* v = FindMember(obj, key);
   if (v == nullptr || !v->isInt()) return false;

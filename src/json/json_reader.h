@@ -42,6 +42,10 @@ bool GetBool(const Json::Value& obj, const char* key, bool& out);
 bool GetObjectMember(const Json::Value& obj, const char* key, const Json::Value*& out);
 bool GetArrayMember(const Json::Value& obj, const char* key, const Json::Value*& out);
 
+// True when obj carries a "state" that says the request failed: any "state" other
+// than the number 200 or the text "200". A reply without "state" says nothing.
+bool StateSaysFailure(const Json::Value& obj);
+
 // Unguarded getters: the member's value, or 0 / the empty text when it is
 // missing or of another kind (same kind rules as the guarded getters).
 int IntOr0(const Json::Value& obj, const char* key);

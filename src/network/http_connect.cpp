@@ -11,7 +11,13 @@ const char kUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727;"
     "http://www.example.com)";
 
-HttpConnect::HttpConnect() : curl(nullptr), response_code(-1), port(80), timeout(5) {
+HttpConnect::HttpConnect()
+    : curl(nullptr),
+      response_code(-1),
+      port(80),
+      timeout(5),
+      body_limit(kMaxReplyBytes),
+      body_too_long(false) {
   std::memset(error_buffer, 0, sizeof error_buffer);
 }
 
@@ -47,6 +53,7 @@ int HttpConnect::CurlInit() {
   }
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   response_code = -1;
+  body_too_long = false;
   header.clear();
   body.clear();
   cookie.clear();
@@ -146,8 +153,9 @@ int HttpConnect::Posts(const void* data, int length, const char* path, const cha
 
 int HttpConnect::Request(const void* data, int length, int timeout_ms, int method,
                          std::string& reply, const char* path, const char* header_line,
-                         const char* cookie_arg) {
+                         const char* cookie_arg, size_t limit) {
   if (method < Get_ || method > Posts_) return -1;
+  body_limit = limit;
   if (CurlInit() != 0) return -1;
   int rc = -1;
   switch (method) {
@@ -172,26 +180,57 @@ int HttpConnect::Request(const void* data, int length, int timeout_ms, int metho
   return result;
 }
 
-bool ExtractSetCookie(const std::string& line, std::string& out) {
-  const size_t at = line.find("Set-Cookie");
-  if (at == std::string::npos) return false;
-  const size_t colon = line.find(':', at);
-  const size_t semi = colon == std::string::npos ? std::string::npos : line.find(';', colon);
-  if (colon != std::string::npos && semi != std::string::npos) {
-    out = line.substr(colon + 1, semi - colon - 1);
-    return true;
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A byte a cookie pair may hold: visible ASCII other than the separators "," ";"
+// and "\\" (the cookie-octet set, plus "=" and the double quote of a quoted value).
+bool IsCookieByte(unsigned char c) { return c > 0x20 && c < 0x7F && c != ',' && c != ';' && c != '\\'; }
+
+bool NameIsSetCookie(const std::string& line, size_t colon) {
+  static const char kName[] = "set-cookie";
+  if (colon != sizeof kName - 1) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kName[i]) return false;
   }
-  const size_t start = at + 11;
-  const size_t count = line.size() >= 13 ? line.size() - 13 : 0;
-  out = start < line.size() ? line.substr(start, count) : std::string();
+  return true;
+}
+
+}  // namespace
+
+bool ExtractSetCookie(const std::string& line, std::string& out) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || !NameIsSetCookie(line, colon)) return false;
+  const size_t end = line.find_first_of(";\r\n", colon + 1);
+  std::string value = line.substr(colon + 1, end == std::string::npos ? std::string::npos
+                                                                        : end - colon - 1);
+  while (!value.empty() && IsBlank(value.back())) value.pop_back();
+  size_t first = 0;
+  while (first < value.size() && IsBlank(value[first])) ++first;
+  if (first == value.size()) return false;
+  for (size_t i = first; i < value.size(); ++i) {
+    if (!IsCookieByte(static_cast<unsigned char>(value[i]))) return false;
+  }
+  out.swap(value);
   return true;
 }
 
 size_t writeBody(void* data, size_t size, size_t count, void* connection) {
   const size_t total = size * count;
   if (!connection) return total;
+  HttpConnect* self = static_cast<HttpConnect*>(connection);
+  if (total > self->body_limit || self->body.size() > self->body_limit - total) {
+    // Over the limit: a short count makes libcurl abort the transfer, and nothing of
+    // the body is kept.
+    self->body_too_long = true;
+    std::string().swap(self->body);
+    return 0;
+  }
   try {
-    static_cast<HttpConnect*>(connection)->body.append(static_cast<const char*>(data), total);
+    self->body.append(static_cast<const char*>(data), total);
   } catch (...) {
     return 0;  // out of memory: abort the transfer
   }

@@ -1,13 +1,16 @@
 // One HTTP/1.0 exchange with a camera's web server through libcurl's easy
 // interface: URL from host, port and path; GET or POST with an optional body, one
 // optional extra header line and an optional cookie; collects body, headers, the
-// cookie the server sets and the status code. Knows nothing of logins or JSON.
+// cookie the server sets and the status code, refusing a body above its limit.
+// Knows nothing of logins or JSON.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstddef>
 #include <string>
+
+#include "network/reply_limit.h"
 
 namespace kxsdk {
 namespace network {
@@ -32,9 +35,16 @@ class HttpConnect {
 
   // The whole exchange: prepare a handle, one transfer, release. 0 on success (the
   // reply receives the body, whatever the HTTP status), -1 on any failure (reply
-  // unchanged) and for an unknown method (nothing sent).
+  // unchanged) and for an unknown method (nothing sent). A body longer than the
+  // body limit aborts the transfer as it arrives: -1, nothing kept.
   int Request(const void* data, int length, int timeout_ms, int method, std::string& reply,
-              const char* path, const char* header_line, const char* cookie);
+              const char* path, const char* header_line, const char* cookie,
+              size_t body_limit);
+  int Request(const void* data, int length, int timeout_ms, int method, std::string& reply,
+              const char* path, const char* header_line, const char* cookie) {
+    return Request(data, length, timeout_ms, method, reply, path, header_line, cookie,
+                   kMaxReplyBytes);
+  }
 
   // One transfer on the handle made by CurlInit: -1 when the path is null or there is
   // no handle, else libcurl's result code. Get ignores the header line.
@@ -49,6 +59,12 @@ class HttpConnect {
   int CurlCleanup();  // always 0
 
   std::string GetCookie() const { return cookie; }
+  // The most body bytes the exchanges of this object keep (kMaxReplyBytes after
+  // construction); a longer body aborts its transfer.
+  void SetBodyLimit(size_t limit) { body_limit = limit; }
+  size_t GetBodyLimit() const { return body_limit; }
+  // True when the last transfer was cut off for a body above the limit.
+  bool BodyTooLong() const { return body_too_long; }
   int GetResponseCode() const { return response_code; }
 
   // The URL of a path on this connection's host and port.
@@ -74,15 +90,19 @@ class HttpConnect {
   std::string user;
   std::string password;
   int timeout;
+  size_t body_limit;
+  bool body_too_long;
 };
 
 size_t writeBody(void* data, size_t size, size_t count, void* connection);
 size_t writeHeader(void* data, size_t size, size_t count, void* connection);
 
-// The cookie text a "Set-Cookie" header line carries: the text between the colon and
-// the first ";" after it (leading blank kept); without either, the line from 11 bytes
-// after "Set-Cookie" up to 13 bytes before its end. Returns false when the line holds
-// no "Set-Cookie".
+// The cookie a "Set-Cookie" header line carries. Only a line whose header name is
+// "Set-Cookie" (compared without regard to case) counts; its value is the text after
+// the colon up to the first ";", CR or LF (the blank after the colon is kept, as the
+// cameras have always been answered with it). Returns false, cookie untouched, for
+// any other line, and for a value that is empty or holds a control character or a
+// byte outside the cookie grammar (so such a value can never reach a request).
 bool ExtractSetCookie(const std::string& line, std::string& cookie);
 
 }  // namespace network

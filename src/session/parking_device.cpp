@@ -33,18 +33,26 @@ bool HasReloginTrigger(const std::string& reply) {
          reply.find("\"state\":800") != std::string::npos;
 }
 
-parking_device::parking_device() : img_buffer_(nullptr), plate_img_buffer_{} {
-  ResetData();
-  img_buffer_ = std::malloc(kImgBufferSize);
-  for (int i = 0; i < kPlateImgBufferCount; ++i) {
-    plate_img_buffer_[i] = std::malloc(kPlateImgBufferSize);
+parking_device::parking_device() { ResetData(); }
+
+parking_device::~parking_device() {
+  for (auto& entry : image_buffers_) {
+    std::free(entry.second.big);
+    for (void* buffer : entry.second.plates) std::free(buffer);
   }
 }
 
-parking_device::~parking_device() {
-  std::free(img_buffer_);
-  for (void* buffer : plate_img_buffer_) std::free(buffer);
+parking_device::ImageBuffers& parking_device::ThreadImageBuffers() {
+  std::lock_guard<std::mutex> guard(images_mutex_);
+  ImageBuffers& buffers = image_buffers_[std::this_thread::get_id()];
+  if (!buffers.big) buffers.big = std::malloc(kImgBufferSize);
+  for (void*& plate : buffers.plates) {
+    if (!plate) plate = std::malloc(kPlateImgBufferSize);
+  }
+  return buffers;
 }
+
+void* parking_device::GetImgBuffer() { return ThreadImageBuffers().big; }
 
 void parking_device::ResetData() {
   ip_.clear();
@@ -56,6 +64,7 @@ void parking_device::ResetData() {
   connect_flag_ = false;
   response_code_ = 0;
   is_ficlogin_ = true;
+  closed_ = false;
   login_generation_ = 0;
   poll_plate_id_.store(0);
 }
@@ -154,6 +163,7 @@ bool parking_device::ReLoginLocked() {
   bool kind2;
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    if (closed_) return false;
     ip = ip_;
     user = user_;
     password = password_;
@@ -183,6 +193,28 @@ int parking_device::Unlogin() {
   return HttpUnlogin();
 }
 
+int parking_device::Close() {
+  {
+    std::lock_guard<std::mutex> relogin(relogin_mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
+    closed_ = true;
+  }
+  return Unlogin();
+}
+
+bool parking_device::IsClosed() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return closed_;
+}
+
+void parking_device::UpdateCredentials(const std::string& old_user, const std::string& new_user,
+                                       const std::string& new_password) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (user_ != old_user) return;
+  user_ = new_user;
+  password_ = new_password;
+}
+
 int parking_device::HttpLogoutFicDevice() {
   std::string cookie;
   {
@@ -204,16 +236,16 @@ int parking_device::HttpUnlogin() {
 }
 
 bool parking_device::post(std::string path, const std::string& text, std::string& reply,
-                          int& code) {
-  return Exchange(true, path, &text, reply, code);
+                          int& code, size_t body_limit) {
+  return Exchange(true, path, &text, reply, code, body_limit);
 }
 
-bool parking_device::get(std::string path, std::string& reply, int& code) {
-  return Exchange(false, path, nullptr, reply, code);
+bool parking_device::get(std::string path, std::string& reply, int& code, size_t body_limit) {
+  return Exchange(false, path, nullptr, reply, code, body_limit);
 }
 
 bool parking_device::Exchange(bool is_post, const std::string& path, const std::string* text,
-                              std::string& reply, int& code) {
+                              std::string& reply, int& code, size_t body_limit) {
   std::string ip, cookie;
   int port;
   uint64_t generation;
@@ -226,41 +258,44 @@ bool parking_device::Exchange(bool is_post, const std::string& path, const std::
     generation = login_generation_;
   }
   auto exchange = [&]() {
-    return is_post ? InnerPost(ip.c_str(), port, path, cookie, *text, reply, code)
-                   : InnerGet(ip.c_str(), port, path, cookie, reply, code);
+    return is_post ? InnerPost(ip.c_str(), port, path, cookie, *text, reply, code, body_limit)
+                   : InnerGet(ip.c_str(), port, path, cookie, reply, code, body_limit);
   };
-  bool ok = exchange();
-  if (!HasReloginTrigger(reply)) return ok;
+  if (!exchange()) return false;
+  if (!HasReloginTrigger(reply)) return true;
   {
     std::lock_guard<std::mutex> relogin(relogin_mutex_);
     bool renewed;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      renewed = login_generation_ != generation;
+      renewed = login_generation_ != generation && !closed_;
     }
     // Another thread logged in again while this request was under way: use its login.
-    if (!renewed && !ReLoginLocked()) return ok;
+    // A closed session logs in no more, so the request fails.
+    if (!renewed && !ReLoginLocked()) return false;
   }
   GetBasicInfo(ip, port, cookie);
-  return exchange();
+  // A reply that still asks for a login after the one retry is a failure.
+  return exchange() && !HasReloginTrigger(reply);
 }
 
 bool parking_device::InnerPost(const char* ip, int port, std::string path, std::string cookie,
-                               std::string text, std::string& reply, int& code) {
+                               std::string text, std::string& reply, int& code,
+                               size_t body_limit) {
   int status = 0;
   const int rc = RequestTo(ip ? ip : "", port, true, text.data(), static_cast<int>(text.size()),
                            kRequestTimeoutMs, reply, path.c_str(), nullptr, cookie.c_str(),
-                           &status);
+                           &status, body_limit);
   if (rc != 0) return false;
   code = status;
   return true;
 }
 
 bool parking_device::InnerGet(const char* ip, int port, std::string path, std::string cookie,
-                              std::string& reply, int& code) {
+                              std::string& reply, int& code, size_t body_limit) {
   int status = 0;
   const int rc = RequestTo(ip ? ip : "", port, false, nullptr, 0, kRequestTimeoutMs, reply,
-                           path.c_str(), nullptr, cookie.c_str(), &status);
+                           path.c_str(), nullptr, cookie.c_str(), &status, body_limit);
   if (rc != 0) return false;
   code = status;
   return true;
@@ -292,7 +327,8 @@ int parking_device::Request(int timeout_ms, std::string& reply, const char* path
 
 int parking_device::RequestTo(const std::string& ip, int port, bool is_post, const void* data,
                               int length, int timeout_ms, std::string& reply, const char* path,
-                              const char* header_line, const char* cookie, int* status) {
+                              const char* header_line, const char* cookie, int* status,
+                              size_t body_limit) {
   std::string user, password;
   {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -303,7 +339,7 @@ int parking_device::RequestTo(const std::string& ip, int port, bool is_post, con
   connection.Connect(ip.c_str(), port, user.c_str(), password.c_str(), timeout_ms, 2);
   const int rc = connection.Request(
       data, length, timeout_ms, is_post ? network::HttpConnect::Post_ : network::HttpConnect::Get_,
-      reply, path, header_line, cookie);
+      reply, path, header_line, cookie, body_limit);
   const std::string captured = is_post ? connection.GetCookie() : std::string();
   if (status) *status = connection.GetResponseCode();
   std::lock_guard<std::mutex> guard(mutex_);
@@ -392,7 +428,7 @@ bool parking_device::GetIsFiclogin() {
 
 void* parking_device::GetPlateImgBuffer(int index) {
   if (index < 0 || index >= kPlateImgBufferCount) return nullptr;
-  return plate_img_buffer_[index];
+  return ThreadImageBuffers().plates[index];
 }
 
 std::string parking_device::GetCookie() {

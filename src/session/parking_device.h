@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include "network/reply_limit.h"
 
 #include "session/kx_update_http.h"
 
@@ -54,21 +58,34 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   bool ReLogin();
   // Kind 2: JSON logout; then marks the session off line. Always 0.
   int Unlogin();
+  // Closes the session for good: from now on it never logs in again (a re-login in
+  // progress on another thread finishes first), then logs out as Unlogin. Always 0.
+  int Close();
+  bool IsClosed();
+  // After the camera took new credentials for the session's user: when old_user is
+  // the session's user name, later requests and re-logins use the new pair.
+  void UpdateCredentials(const std::string& old_user, const std::string& new_user,
+                         const std::string& new_password);
   int HttpLogoutFicDevice();
   int HttpUnlogin();
 
   // One request with at most one re-login and one retry. True when the last exchange
-  // completed at the transport level (whatever its HTTP status); reply and code are
-  // written only by a completed exchange. False without traffic before a login.
-  bool post(std::string path, const std::string& text, std::string& reply, int& code);
-  bool get(std::string path, std::string& reply, int& code);
+  // completed at the transport level (whatever its HTTP status) and its reply no
+  // longer asks for a login; reply and code are written only by a completed
+  // exchange. False without traffic before a login, and without a re-login once the
+  // session is closed. A body longer than body_limit fails the exchange.
+  bool post(std::string path, const std::string& text, std::string& reply, int& code,
+            size_t body_limit = network::kMaxReplyBytes);
+  bool get(std::string path, std::string& reply, int& code,
+           size_t body_limit = network::kMaxReplyBytes);
 
   // One exchange with the given address, path and cookie, with this session's
   // credentials and a 5000 ms timeout.
   bool InnerPost(const char* ip, int port, std::string path, std::string cookie,
-                 std::string text, std::string& reply, int& code);
+                 std::string text, std::string& reply, int& code,
+                 size_t body_limit = network::kMaxReplyBytes);
   bool InnerGet(const char* ip, int port, std::string path, std::string cookie,
-                std::string& reply, int& code);
+                std::string& reply, int& code, size_t body_limit = network::kMaxReplyBytes);
 
   // POST and GET to this session's own address; 0 or -1. The POST keeps a cookie the
   // camera sets; the GET never touches the cookie.
@@ -97,7 +114,11 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   bool GetIsFiclogin();
   void SetPollPlateId(int id) { poll_plate_id_.store(id); }
   int GetPollPlateId() const { return poll_plate_id_.load(); }
-  void* GetImgBuffer() { return img_buffer_; }
+  // The image buffers of the calling thread on this session (made on its first use,
+  // freed with the session), so that calls on several threads never write into each
+  // other's images. Null when the room can't be had; GetPlateImgBuffer also for an
+  // index other than 0, 1 or 2.
+  void* GetImgBuffer();
   void* GetPlateImgBuffer(int index);
   std::string GetCookie();
   std::string GetDeviceIp();
@@ -121,10 +142,11 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
  private:
   void ResetData();
   bool Exchange(bool is_post, const std::string& path, const std::string* text,
-                std::string& reply, int& code);
+                std::string& reply, int& code, size_t body_limit);
   int RequestTo(const std::string& ip, int port, bool is_post, const void* data, int length,
                 int timeout_ms, std::string& reply, const char* path, const char* header_line,
-                const char* cookie, int* status = nullptr);
+                const char* cookie, int* status = nullptr,
+                size_t body_limit = network::kMaxReplyBytes);
   bool ReLoginLocked();
   int AssignHandleLocked();
 
@@ -139,18 +161,28 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   bool connect_flag_;
   int response_code_;
   bool is_ficlogin_;
+  bool closed_;  // set by Close; a closed session never logs in again
   // Counts successful logins, so a thread that saw an expired login can tell whether
   // another thread has already logged in again meanwhile.
   uint64_t login_generation_;
 
   // Serialises re-logins of this session (held across the login exchange), so two
-  // threads repairing the same expired login don't log each other out.
+  // threads repairing the same expired login don't log each other out, and a Close
+  // waits for a re-login under way before it logs out.
   std::mutex relogin_mutex_;
 
   std::atomic<int> poll_plate_id_;
   std::atomic<bool> temporary_{false};
-  void* img_buffer_;
-  void* plate_img_buffer_[kPlateImgBufferCount];
+
+  // One set of image buffers per calling thread; a thread uses only its own set, so
+  // the lock guards only the map.
+  struct ImageBuffers {
+    void* big = nullptr;
+    void* plates[kPlateImgBufferCount] = {};
+  };
+  ImageBuffers& ThreadImageBuffers();
+  std::mutex images_mutex_;
+  std::map<std::thread::id, ImageBuffers> image_buffers_;
 
  public:
   // The session's firmware upload; destroyed first, so a running upload is stopped
