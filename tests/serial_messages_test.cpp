@@ -291,8 +291,9 @@ TEST(SerialPortParser, JsonLoginTakesOnlyIntegers) {
       {Reply("get_ttyio_cfg",
              "{\"baud_rate\":\"19200\",\"parity_id\":1,\"data_bits\":true,\"stop_bits\":-1}"),
        true, {1, 1, 1, 1}},
+      // A "state" other than 200 says the read failed.
       {Reply("get_ttyio_cfg", "{\"baud_rate\":19200,\"parity_id\":2,\"data_bits\":8}", "500"),
-       true, {19200, 2, 8, 1}},
+       false, {1, 1, 1, 1}},
       {"{\"type\":\"get_ttyio_cfg\"}", true, {1, 1, 1, 1}},
       {Reply("get_ttyio_cfg", "\"text\""), false, {1, 1, 1, 1}},
       {Reply("get_ttyio", "{\"baud_rate\":19200}"), false, {1, 1, 1, 1}},

@@ -130,12 +130,12 @@ TEST_P(FirmwareUpload, OutcomesAndProgressCodes) {
 }
 
 TEST_P(FirmwareUpload, CameraThatNeverAnswersTimesOut) {
-  kxsdk::session::SetUpdateTimeDivisor(60);  // 3 s transfer time-out
-  sim.QueueFault(Fault{Fault::Kind::Delay, 8000});
+  kxsdk::session::SetUpdateTimeDivisor(20);  // 9 s transfer time-out
+  sim.QueueFault(Fault{Fault::Kind::Delay, 30000});
   ASSERT_EQ(device->Update(file.c_str(), Path()), 0);
   // The file is sent and the answer awaited.
   ASSERT_TRUE(WaitUntil([&] { return device->GetUpdateState() == 3; }));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 20));
   EXPECT_EQ(device->updater.GetUpdateState(), UPDATE_FINISHED);
   EXPECT_EQ(device->updater.GetUpdateError(), UPDATE_ERROR_TIMEOUT);
   EXPECT_EQ(device->GetUpdateState(), 4);

@@ -262,20 +262,14 @@ TEST_P(GuidanceRoot, ParkingStatus) {
 }
 
 TEST_P(GuidanceRoot, FailedRequestsStillCloseTheSession) {
-  // The camera answers the node read with a page that is no JSON, and refuses the
-  // write (which is not judged: it reached the camera).
-  for (const char* type : {"get_server", "set_server"}) {
-    sim.AddJsonHandler(type, [](const camsim::JsonRequest&, CameraSimulator&) {
-      return camsim::HtmlReply(500, "<html>busy</html>");
-    });
-  }
+  // The camera answers the node read and write with a page that is no JSON: the read
+  // fails, the write's reply is not judged beyond its status.
+  const auto busy = [](const auto&, CameraSimulator&) {
+    return camsim::HtmlReply(200, "<html>busy</html>");
+  };
+  for (const char* type : {"get_server", "set_server"}) sim.AddJsonHandler(type, busy);
   if (!Kind2()) {
-    sim.AddPathHandler(
-        "/http__root.php",
-        [](const camsim::RecordedRequest&, CameraSimulator&) {
-          return camsim::HtmlReply(500, "<html>busy</html>");
-        },
-        CameraSimulator::PathAccess::Open);
+    sim.AddPathHandler("/http__root.php", busy, CameraSimulator::PathAccess::Open);
   }
   KX_DEVICE_DST_NODE nodes[1] = {Node("10.0.0.1", 0)};
   EXPECT_EQ(KxBLN_Sdk_RootGetDeviceDstNode(ip(), nodes, 1), -1);
