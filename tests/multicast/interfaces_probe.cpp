@@ -38,7 +38,7 @@ void Check(bool ok, const char* what) {
 int main() {
   RequireIsolatedNetwork();
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  kxsdk::api::CreateMulticastChannel();
+  KxBLN_Sdk_SetUp();
   const auto both = Cameras({"169.254.1.2", "169.254.2.2"});
 
   for (int round = 1; round <= 2; ++round) {
@@ -71,6 +71,6 @@ int main() {
     }
     Check(named_right, "its reply carries its own serial text");
   }
-  kxsdk::api::DestroyMulticastChannel();
+  KxBLN_Sdk_CleanUp();
   return g_failures == 0 ? 0 : 1;
 }
