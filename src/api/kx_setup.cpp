@@ -2,15 +2,12 @@
 // outgoing interface at set-up; at clean-up the search, the channel, every handle,
 // the listener and the monitor end, in that order, and no search, listener or
 // monitor callback comes after KxBLN_Sdk_CleanUp returns.
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
-
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "common/kxthread.h"
+#include "common/platform.h"
 #include "kxBaylineSdk.h"
 #include "kx_guard.h"
 #include "kx_runtime.h"
@@ -37,9 +34,7 @@ int KxBLN_Sdk_SetUp(void) {
     std::lock_guard<std::mutex> lock(runtime.control);
     if (runtime.setup.load()) return -1;
 #ifdef _WIN32
-    // The result is not looked at: the socket layer keeps a start of its own.
-    WSADATA data;
-    ::WSAStartup(MAKEWORD(2, 2), &data);
+    kxsdk::platform::StartNetworkStack();
     KxStreamClient_Setup();
 #endif
     // A failed socket set-up is printed by the channel and shows later as a search
@@ -82,7 +77,7 @@ void KxBLN_Sdk_CleanUp(void) {
     // Views before the stream library, sockets before the network stack.
     kxsdk::session::StopAllPlays();
     KxStreamClient_Cleanup();
-    ::WSACleanup();
+    kxsdk::platform::StopNetworkStack();
 #endif
     runtime.finder.StopFindDevice();
     runtime.setup.store(false);

@@ -66,6 +66,13 @@ enum class WaitResult { Readable, Woken, Timeout, Error };
 // signalled waker wins over a readable socket.
 WaitResult WaitReadable(Socket s, Waker* waker, int timeout_ms);
 
+// One use of the system's network stack, for library set-up and clean-up: on
+// Windows a Winsock 2.2 start (its result is not looked at) and its matching
+// clean-up; nothing on Linux. The socket layer keeps a start of its own, so its
+// sockets never outlive the stack whatever these calls do.
+void StartNetworkStack();
+void StopNetworkStack();
+
 // ---------------------------------------------------------------------------
 // Addresses and interfaces
 

@@ -268,6 +268,9 @@ std::vector<std::string> LocalIpv4AddressTexts() {
   return texts;
 }
 
+void StartNetworkStack() {}
+void StopNetworkStack() {}
+
 int SetNetworkSourceAddresses(std::vector<std::string>& out) {
   const std::size_t before = out.size();
   out.emplace_back("127.0.0.1");

@@ -321,6 +321,13 @@ std::vector<std::string> LocalIpv4AddressTexts() {
   return texts;
 }
 
+void StartNetworkStack() {
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void StopNetworkStack() { ::WSACleanup(); }
+
 int SetNetworkSourceAddresses(std::vector<std::string>& out) {
   const std::size_t before = out.size();
   char name[225] = {0};
