@@ -134,6 +134,7 @@ TEST_F(RootOps, SerialTextGetsTheTwoCopiesFromEveryAddress) {
   ASSERT_EQ(commands.size(), 4u);
   for (size_t i = 0; i < commands.size(); ++i) {
     EXPECT_EQ(commands[i].sender, "127.0.0.1");
+    EXPECT_EQ(commands[i].sender_port, 23456);
     EXPECT_EQ(Hex(commands[i].bytes), i % 2 == 0 ? kBigEndian : kLittleEndian) << i;
   }
 }
