@@ -70,7 +70,10 @@ int RootSetDeviceIp(const KX_IP_CONFIG_PARAMTER* cfg, unsigned count) {
 
 int RootOpenLight(KX_LIGHT_COLOR_TYPE colour, unsigned short seconds) {
   const std::shared_ptr<kxsdk::CMultiCast> channel = MulticastChannel();
-  const int value = static_cast<int>(colour);
+  // A C caller may pass any int: read it as one, not as the enumeration.
+  int value = 0;
+  static_assert(sizeof value == sizeof colour, "the colour travels as an int");
+  std::memcpy(&value, &colour, sizeof value);
   if (!channel || value < KX_LIGHT_RED || value > KX_LIGHT_OFF || seconds == 0) return -1;
   const std::string text = CJsonConvert::OpenLightText(colour, seconds, nullptr);
   channel->Send(text.data(), static_cast<unsigned>(text.size()));

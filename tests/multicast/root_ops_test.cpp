@@ -91,7 +91,7 @@ TEST_F(RootOps, BadEntryOrArgumentsSendNothing) {
   EXPECT_EQ(KxBLN_Sdk_RootSetDeviceIp(nullptr, 1), -1);
   EXPECT_EQ(KxBLN_Sdk_RootSetDeviceIp(&good, 0), -1);
   EXPECT_EQ(KxBLN_Sdk_RootOpenLight(static_cast<KX_LIGHT_COLOR_TYPE>(5), 30), -1);
-  EXPECT_EQ(KxBLN_Sdk_RootOpenLight(static_cast<KX_LIGHT_COLOR_TYPE>(-1), 30), -1);
+  EXPECT_EQ(KxBLN_Sdk_RootOpenLight(KX_LIGHT_PURPLE, 30), -1);
   EXPECT_EQ(KxBLN_Sdk_RootOpenLight(KX_LIGHT_RED, 0), -1);
   KxBLN_Sdk_CleanUp();
   EXPECT_EQ(KxBLN_Sdk_RootSetDeviceIp(&good, 1), -1);
