@@ -158,6 +158,7 @@ int RegisterNotifyCallback(KX_COMMON_NOTIFY_CALLBACK callback, void* user) {
   m.user = user;
   if (callback == nullptr) return 0;
   m.running.store(true);
+  StopThreadsFirstAtExit();
   for (int i = 0; i < kMonitorThreadCount; ++i) {
     m.threads[i].SetRunFunc(&GetDeviceStateThread, &m.indexes[i]);
     m.threads[i].Start();

@@ -1,17 +1,43 @@
 // The process-wide runtime object (see kx_runtime.h).
 #include "kx_runtime.h"
 
+#include <cstdlib>
+
 #include "common/inet_text.h"
 
 namespace kxsdk::api {
+
+namespace {
+
+void StopAllThreadsLocked(Runtime& runtime) {
+  StopSearchLocked();
+  runtime.finder.StopFindDevice();
+  StopMonitorLocked();
+}
+
+#ifndef _WIN32
+std::atomic<int> g_exit_handlers{0};
+
+void StopThreadsAtExit() {
+  Runtime& runtime = TheRuntime();
+  std::lock_guard<std::mutex> lock(runtime.control);
+  StopAllThreadsLocked(runtime);
+}
+#endif
+
+}  // namespace
 
 Runtime::~Runtime() {
   // Every thread stops before the members it touches go. No export runs any more
   // (the process is exiting or the library unloading), so control is free.
   std::lock_guard<std::mutex> lock(control);
-  StopSearchLocked();
-  finder.StopFindDevice();
-  StopMonitorLocked();
+  StopAllThreadsLocked(*this);
+}
+
+void StopThreadsFirstAtExit() {
+#ifndef _WIN32
+  if (g_exit_handlers.fetch_add(1) < 64) std::atexit(&StopThreadsAtExit);
+#endif
 }
 
 Runtime& TheRuntime() {

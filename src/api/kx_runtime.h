@@ -13,8 +13,10 @@
 // still holds it finishes on its own while clean-up drops it.
 //
 // Lifetime: the object is made on first use. On Linux it is destroyed at exit or
-// unload, and its destructor first stops every thread, so nothing a thread touches
-// goes before the thread. On Windows it is never destroyed: at process exit the
+// unload, and its destructor first stops every thread. Statics made after it (the
+// application's, a library's) are destroyed before it, so the exports that start
+// threads also register an exit handler (StopThreadsFirstAtExit) that stops them
+// before the statics made up to that moment go. On Windows it is never destroyed: at process exit the
 // system ends the threads before the DLL is told, and nothing joins a thread under
 // the loader lock.
 #pragma once
@@ -116,6 +118,12 @@ int StopSearchLocked();
 // The monitor: clears its run flag, wakes the sleeps and joins the three threads
 // (each waits only for a probe in flight).
 void StopMonitorLocked();
+
+// Registers (Linux; at most 64 times per process) an exit handler that stops every
+// thread; exit handlers run in the reverse order of their registration, so it runs
+// before the destructors of statics made before this call. Called by the exports
+// that start threads, with `control` held.
+void StopThreadsFirstAtExit();
 
 // Time scale of the monitor's sleeps (for tests; 1 = real time): every sleep is
 // divided by it.

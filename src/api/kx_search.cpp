@@ -130,6 +130,7 @@ int StartSearch(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
   state.param = std::move(param);
   state.thread.SetRunFunc(&SearchDeviceThread, state.param.get());
   const int started = state.thread.Start();
+  kxsdk::api::StopThreadsFirstAtExit();
   if (started == 0) {
     state.searching.store(false);
     state.param.reset();

@@ -51,6 +51,7 @@ int KxBLN_Sdk_SetUp(void) {
       runtime.search_id_base = base;
     }
     runtime.setup.store(true);
+    kxsdk::api::StopThreadsFirstAtExit();
     return 0;
   });
 }

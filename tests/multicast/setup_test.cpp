@@ -138,6 +138,10 @@ TEST(SetupExit, ExitWithoutCleanUpEndsWithStatusZero) {
         static FoundDevices found;
         KxBLN_Sdk_SearchDevice(&FoundDevices::Callback, &found, 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The simulators are the test's own: they stop here, so that only the
+        // library's threads (monitor, search, listener) are running at exit.
+        sim->Stop();
+        cameras->Stop();
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
