@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::fflush(stdout);
-  kxsdk::api::CreateMulticastChannel();
+  KxBLN_Sdk_SetUp();
 
   Tally tally;
   const Clock::time_point start = Clock::now();
   KxBLN_Sdk_SearchDevice(&Tally::Callback, &tally, seconds);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   KxBLN_Sdk_StopSearchDevice();
-  kxsdk::api::DestroyMulticastChannel();
+  KxBLN_Sdk_CleanUp();
 
   std::lock_guard<std::mutex> lock(tally.mutex);
   const long long last_ms =

@@ -194,6 +194,7 @@ struct MulticastSimulator::Impl {
     MulticastDatagram d;
     d.port = port;
     d.sender = AddressText(from.sin_addr.s_addr);
+    d.sender_port = ntohs(from.sin_port);
     d.bytes.assign(buffer, static_cast<std::size_t>(n));
     d.type = JsonType(d.bytes);
     if (d.type == "dev_bro") return;  // our own replies, heard back

@@ -39,6 +39,7 @@ struct MulticastCamera {
 struct MulticastDatagram {
   std::uint16_t port = 0;  // 23100 or 24100
   std::string sender;      // dotted source address
+  std::uint16_t sender_port = 0;  // source port
   std::string bytes;
   std::string type;        // "type" of a JSON datagram, "" otherwise
 };

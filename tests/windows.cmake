@@ -84,6 +84,18 @@ foreach(src ${KX_WIN_MULTICAST_SOURCES})
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK kx_fixed_ports)
 endforeach()
 
+# The set-network command sent from every local address under Wine: cameras of the
+# Linux build behind two veth links, a wineserver of its own in that namespace
+# (needs root; skipped otherwise).
+add_executable(win_veth_probe ${CMAKE_CURRENT_SOURCE_DIR}/win_multicast/veth_probe.cpp)
+target_include_directories(win_veth_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(win_veth_probe PRIVATE kxsdk_api ws2_32 iphlpapi)
+add_test(NAME win_veth_set_network
+         COMMAND sh ${kx_run}/win-veth-set-network.sh $<TARGET_FILE:win_veth_probe>
+                 "${KX_HOST_MULTICAST_CAMERA}" ${kx_emulator})
+set_tests_properties(win_veth_set_network PROPERTIES LABELS "unit;windows" TIMEOUT 120
+                     SKIP_RETURN_CODE 77)
+
 # The isolation guard stops a test program before anything runs in a namespace
 # that looks routed, with a wineserver of its own there (needs root; skipped
 # otherwise).

@@ -531,8 +531,9 @@ typedef void (*KX_SEARCH_DEVICE_CALLBACK)(KX_DEVICE_RELATION* device, void* user
 /*
  * Called on a connection-monitor thread when a handle's state changes
  * (up to three calls at once, for different handles). state is a
- * KX_CONNECT_STATE; text is always "". It must not call
- * KxBLN_Sdk_SetCommonNotifyCallBack or KxBLN_Sdk_CleanUp.
+ * KX_CONNECT_STATE; text is always "". Called from there,
+ * KxBLN_Sdk_SetCommonNotifyCallBack returns -1 and KxBLN_Sdk_CleanUp does
+ * nothing (they would wait for the thread the callback runs on).
  */
 typedef void (*KX_COMMON_NOTIFY_CALLBACK)(int handle, void* user, int state, const char* text);
 
@@ -562,20 +563,27 @@ typedef void (*KX_DECODE_CALLBACK)(int play_handle, void* user, const unsigned c
 /* ======================================================================== */
 
 /*
- * Sets up the network side (multicast channel, search ids). Returns 0, or -1
- * when already set up. Failures inside set-up are not reported; the affected
- * features fail later. Non-blocking apart from socket set-up. Call once from
- * the main thread with no other SDK call running.
+ * Sets up the network side (multicast channel, search ids; on Windows also the
+ * network stack and the stream library). Returns 0, or -1 when already set up
+ * or when called from an SDK callback. Failures inside set-up are not
+ * reported: it returns 0 and the affected features fail later. Non-blocking
+ * apart from socket set-up. Call from the main thread.
  */
 KXSDK_API int KxBLN_Sdk_SetUp(void);
 
 /*
- * Ends the network side: stops the search, deletes the multicast channel,
- * drops every handle without logging out, stops the announcement listener and
- * the connection monitor. Does nothing when not set up. Blocks until those
- * threads end (up to about 4 s for the listener and one monitor round: 3 s
- * plus one probe). Live views are not stopped: stop them first. Call from the
- * main thread with no other SDK call running.
+ * Ends the network side: stops the search, deletes the multicast channel
+ * (a root operation still using it finishes first), drops every handle
+ * without logging out, stops the announcement listener and the connection
+ * monitor. Once it returns, no search, listener or monitor callback comes.
+ * The registered notify callback stays stored, but the monitor starts again
+ * only when KxBLN_Sdk_SetCommonNotifyCallBack is called again. Does nothing
+ * when not set up, and nothing when called from an SDK callback. Blocks until
+ * those threads end: their waits end at once, so it waits only for callbacks
+ * that are running and for a monitor probe in flight (at most two HTTP
+ * exchanges of 5000 ms). On Windows it then stops live views left running,
+ * shuts the stream library down and ends its use of the network stack; stop
+ * your views first. Call from the main thread.
  */
 KXSDK_API void KxBLN_Sdk_CleanUp(void);
 
@@ -591,9 +599,11 @@ KXSDK_API int KxBLN_Sdk_Open(const char* ip, int port, const char* user, const c
  * Logs out (JSON-login cameras) and unregisters the handle. From then on the
  * session never logs in again: a call still running on it on another thread
  * completes when the camera answers it, and fails with -1 when the camera asks
- * for a new login. Returns 0, or -1 for an unknown handle. Blocks up to
- * 5000 ms for the logout (longer when a re-login of another thread is under
- * way, which it waits for: up to 4000 + 5000 ms more).
+ * for a new login. No connection report for the handle comes after it returns.
+ * Returns 0, or -1 for an unknown handle. Blocks up to 5000 ms for the logout
+ * (longer when a re-login of another thread is under way, which it waits for:
+ * up to 4000 + 5000 ms more), and while a report for the handle is being
+ * delivered (not when called from the notify callback).
  */
 KXSDK_API int KxBLN_Sdk_Close(int handle);
 
@@ -638,8 +648,9 @@ KXSDK_API void KxBLN_Sdk_SetLastError(int error);
  * search ends until the next search, KxBLN_Sdk_StopSearchDevice or
  * KxBLN_Sdk_CleanUp. 0 seconds runs the listener only; a negative number runs
  * one 100 ms cycle. Returns 1 when the search thread started, 0 when it did
- * not. Blocks briefly while the previous search and listener stop (they are
- * woken at once).
+ * not (also when called from an SDK callback, where nothing changes). Blocks
+ * briefly while the previous search and listener stop (they are woken at
+ * once).
  */
 KXSDK_API int KxBLN_Sdk_SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds);
 
@@ -647,7 +658,8 @@ KXSDK_API int KxBLN_Sdk_SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* u
  * The same as KxBLN_Sdk_SearchDevice with a copy of filter (zeros when NULL),
  * which the request carries with the search id. A sip or eip that is set but is
  * not an IPv4 address makes the active search send nothing (the listener still
- * runs). Always returns 0. Blocks briefly; callbacks as above.
+ * runs). Always returns 0 (from an SDK callback it changes nothing). Blocks
+ * briefly; callbacks as above.
  */
 KXSDK_API int KxBLN_Sdk_SearchFilterDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user,
                                            int seconds, const KX_DEVICE_FILTER_CFG* filter);
@@ -655,8 +667,8 @@ KXSDK_API int KxBLN_Sdk_SearchFilterDevice(KX_SEARCH_DEVICE_CALLBACK callback, v
 /*
  * Stops the announcement listener and the active search; once it returns, no
  * search callback comes. Returns 0 when no search was running or its thread was
- * joined, else the non-zero error of the join. Blocks until a callback that is
- * running returns. Must not be called from a search callback.
+ * joined, else the non-zero error of the join; -1 (stopping nothing) when
+ * called from an SDK callback. Blocks until a callback that is running returns.
  */
 KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
 
@@ -666,17 +678,23 @@ KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
 
 /*
  * Registers the connection-state callback. A non-NULL callback (re)starts the
- * three monitor threads, which probe every open handle in turn and call
- * callback on a monitor thread when a handle's state changes; NULL stops them.
- * Always returns 0. Blocks while running monitor threads stop (up to one
- * monitor round: 3 s plus one probe). Must not be called from the callback.
+ * three monitor threads, which probe every open handle in turn (a device-name
+ * request; after a failure a second one 500 ms later) and call callback on a
+ * monitor thread when a handle's state changes: CONNECTED when a JSON-login
+ * camera answers its first probe, DISCONNECTED after two failed requests,
+ * CONNECTED again when it answers; each change once. Between probes the
+ * threads pause 3000 ms with fewer than 10 open handles (down to 100 ms with
+ * 200 or more). NULL stops them; no callback comes after the call returns.
+ * Returns 0; -1 (changing nothing) when called from an SDK callback. Blocks
+ * while running monitor threads stop: they wait only for a probe in flight
+ * (at most two HTTP exchanges of 5000 ms) and a callback that is running.
  */
 KXSDK_API int KxBLN_Sdk_SetCommonNotifyCallBack(KX_COMMON_NOTIFY_CALLBACK callback, void* user);
 
 /*
  * Copies the handle's camera address with its terminator into buffer. Returns
- * 0; -1 for an unknown handle or when the text does not fit in size bytes.
- * Non-blocking.
+ * 0; -1 for a NULL buffer, an unknown handle or when the text does not fit in
+ * size bytes (buffer untouched then). Non-blocking.
  */
 KXSDK_API int KxBLN_Sdk_GetDeviceIP(int handle, char* buffer, unsigned int size);
 
@@ -685,28 +703,33 @@ KXSDK_API int KxBLN_Sdk_GetDeviceIP(int handle, char* buffer, unsigned int size)
 /* ======================================================================== */
 
 /*
- * Sets the network settings of count cameras named by MAC or serial text:
- * sends the binary set-network command for serial texts and the JSON set-IP
- * text in groups of 10 on the multicast channel; no reply is awaited. Returns
- * 0; -1 when not set up, cfg is NULL, count is 0, or an entry's address and
- * gateway lie outside one subnet or its mask is 0.0.0.0 / 255.255.255.255
- * (then no JSON text is sent; binary commands of the entries before it have
- * gone out). Does not wait for cameras.
+ * Sets the network settings of count cameras named by MAC or serial text.
+ * Every entry is checked first: ip, gateway and netmask must be IPv4
+ * addresses, ip and gateway must lie in one subnet of the netmask, and the
+ * netmask must not be 0.0.0.0 (255.255.255.255 is no address here). Then each
+ * entry whose mac holds a serial text as search reports it (eight hexadecimal
+ * digits, "-", eight digits, both parts non-zero) gets the binary set-network
+ * command (port 24100, sent from every local address), and all entries go out
+ * as the JSON set-IP text in groups of 10 on the multicast channel. Returns 0;
+ * -1 when not set up, cfg is NULL, count is 0 or any entry fails the checks
+ * (nothing is sent then). Failed sends are not reported. Blocks about 20 ms
+ * per local address for each serial text; does not wait for cameras.
  */
 KXSDK_API int KxBLN_Sdk_RootSetDeviceIp(const KX_IP_CONFIG_PARAMTER* cfg, unsigned int count);
 
 /*
  * Switches the lamp of every camera in reach to colour (KX_LIGHT_RED to
- * KX_LIGHT_OFF) for the given seconds, by one multicast datagram. Returns 0;
- * -1 when not set up, colour is above KX_LIGHT_OFF, or seconds is 0. Does not
- * wait for cameras.
+ * KX_LIGHT_OFF) for the given seconds, by one multicast datagram ("check_dev").
+ * Returns 0; -1 (nothing sent) when not set up, colour is outside KX_LIGHT_RED
+ * to KX_LIGHT_OFF, or seconds is 0. Non-blocking; does not wait for cameras.
  */
 KXSDK_API int KxBLN_Sdk_RootOpenLight(KX_LIGHT_COLOR_TYPE colour, unsigned short seconds);
 
 /*
  * Chooses the network interface the multicast channel sends from (interface
  * name on Linux, adapter description on Windows). Returns 0; -1 for a NULL
- * name or when not set up. A failed change is not reported. Non-blocking.
+ * name, when not set up, or when the change fails (an unknown name; the
+ * channel then sends on the system's choice). Non-blocking.
  */
 KXSDK_API int KxBLN_Sdk_ChangeMultiInterface(const char* name);
 

@@ -7,6 +7,7 @@
 #include "kxBaylineSdk.h"
 #include "kx_frame.h"
 #include "kx_guard.h"
+#include "kx_runtime.h"
 #include "session/parking_device.h"
 #include "session/session_manager.h"
 
@@ -48,6 +49,8 @@ int KxBLN_Sdk_Close(int handle) {
     // the session in again behind this logout.
     const int result = device->Close();
     g_session_manager.Remove(handle);
+    // No connection report for the handle arrives after this returns.
+    kxsdk::api::WaitForReportsOn(handle);
     return result;
   });
 }

@@ -1,78 +1,79 @@
-// The process-wide discovery state: multicast channel, search ids and the
-// announcement listener (see kx_runtime.h).
+// The process-wide runtime object (see kx_runtime.h).
 #include "kx_runtime.h"
 
-#include <mutex>
+#include <cstdlib>
 
 #include "common/inet_text.h"
-#include "common/platform.h"
 
 namespace kxsdk::api {
 
 namespace {
 
-struct ChannelState {
-  std::mutex mutex;
-  std::shared_ptr<kxsdk::CMultiCast> channel;  // _multi_cast
-  std::uint32_t base = 0;                      // _search_id: base, counter, current
-  std::uint32_t counter = 0;
-  std::uint32_t current = 0;
-};
-
-ChannelState& Channel() {
-  static ChannelState state;
-  return state;
+void StopAllThreadsLocked(Runtime& runtime) {
+  StopSearchLocked();
+  runtime.finder.StopFindDevice();
+  StopMonitorLocked();
 }
+
+#ifndef _WIN32
+std::atomic<int> g_exit_handlers{0};
+
+void StopThreadsAtExit() {
+  Runtime& runtime = TheRuntime();
+  std::lock_guard<std::mutex> lock(runtime.control);
+  StopAllThreadsLocked(runtime);
+}
+#endif
 
 }  // namespace
 
-bool CreateMulticastChannel() {
-  ChannelState& s = Channel();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.channel) return false;
-  auto channel = std::make_shared<kxsdk::CMultiCast>();
-  channel->SetAddrPort(kDiscoveryGroup, kDiscoveryPort);
-  s.base = SearchIdBaseFor(kxsdk::CMultiCast::GetLocalIpAddrGroup());
-  s.channel = std::move(channel);
-  return true;
+Runtime::~Runtime() {
+  // Every thread stops before the members it touches go. No export runs any more
+  // (the process is exiting or the library unloading), so control is free.
+  std::lock_guard<std::mutex> lock(control);
+  StopAllThreadsLocked(*this);
 }
 
-void DestroyMulticastChannel() {
-  StopActiveSearch();
-  std::shared_ptr<kxsdk::CMultiCast> dropped;
-  ChannelState& s = Channel();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  dropped.swap(s.channel);
+void StopThreadsFirstAtExit() {
+#ifndef _WIN32
+  if (g_exit_handlers.fetch_add(1) < 64) std::atexit(&StopThreadsAtExit);
+#endif
 }
 
-std::shared_ptr<kxsdk::CMultiCast> MulticastChannel() {
-  ChannelState& s = Channel();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.channel;
+Runtime& TheRuntime() {
+#ifdef _WIN32
+  // Never destroyed: see kx_runtime.h.
+  static Runtime* const runtime = new Runtime();
+  return *runtime;
+#else
+  static Runtime runtime;
+  return runtime;
+#endif
 }
 
 std::uint32_t SearchIdBaseFor(const std::vector<std::string>& addresses) {
   if (addresses.empty()) return 1000;
-  return kxsdk::inet::InetAddr(addresses.front().c_str()) << 8;
+  return static_cast<std::uint32_t>(kxsdk::inet::InetAddr(addresses.front().c_str()) << 8);
 }
 
 std::uint32_t SearchIdBase() {
-  ChannelState& s = Channel();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.base;
+  Runtime& r = TheRuntime();
+  std::lock_guard<std::mutex> lock(r.channel_mutex);
+  return r.search_id_base;
 }
 
 std::uint32_t NextSearchId() {
-  ChannelState& s = Channel();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.current = s.base + s.counter;
-  s.counter = (s.counter + 1) % 256;
-  return s.current;
+  Runtime& r = TheRuntime();
+  std::lock_guard<std::mutex> lock(r.channel_mutex);
+  r.search_id_current = r.search_id_base + r.search_id_counter;
+  r.search_id_counter = (r.search_id_counter + 1) % 256;
+  return r.search_id_current;
 }
 
-ParkingDeviceFinder& DeviceFinder() {
-  static ParkingDeviceFinder finder;  // _parking_device_finder
-  return finder;
+std::shared_ptr<kxsdk::CMultiCast> MulticastChannel() {
+  Runtime& r = TheRuntime();
+  std::lock_guard<std::mutex> lock(r.channel_mutex);
+  return r.channel;
 }
 
 }  // namespace kxsdk::api

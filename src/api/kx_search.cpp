@@ -27,38 +27,10 @@ constexpr int kCycleMs = 100;          // one cycle of the search loop
 constexpr long long kResendCycles = 100;  // the request goes out again every 10 s
 constexpr unsigned kReplyBufferSize = 4096;
 
-// What the search thread gets: callback, user pointer, duration and a full copy
-// of the filter (all zero when none was given).
-struct SearchDeviceParam {
-  KX_SEARCH_DEVICE_CALLBACK callback = nullptr;
-  void* user = nullptr;
-  int seconds = 0;
-  KX_DEVICE_FILTER_CFG filter{};
-};
+using kxsdk::api::SearchDeviceParam;
+using kxsdk::api::SearchRuntime;
 
-struct SearchState {
-  std::mutex control;                    // serialises the start and stop exports
-  kxsdk::CKxThread thread;               // _search_thread
-  std::atomic<bool> searching{false};    // _search_device
-  platform::Waker waker;                 // ends the loop's waits at a stop
-  std::unique_ptr<SearchDeviceParam> param;  // the running search's record
-
-  ~SearchState() { Stop(); }
-
-  // With control held (or at unload).
-  int Stop() {
-    searching.store(false);
-    waker.Signal();
-    const int rc = thread.Stop();
-    param.reset();
-    return rc;
-  }
-};
-
-SearchState& State() {
-  static SearchState state;
-  return state;
-}
+SearchRuntime& State() { return kxsdk::api::TheRuntime().search; }
 
 bool IsIP(const char* field) {
   char text[sizeof(KX_DEVICE_FILTER_CFG::sip) + 1] = {0};
@@ -71,7 +43,7 @@ bool IsEmpty(const char* field) { return field[0] == '\0'; }
 // Takes every queued reply off the channel and reports the accepted ones.
 void ReadReplies(kxsdk::CMultiCast& channel, std::uint32_t id,
                  KX_SEARCH_DEVICE_CALLBACK callback, void* user, char* buffer) {
-  SearchState& state = State();
+  SearchRuntime& state = State();
   std::uint32_t sender = 0;
   while (state.searching.load()) {
     const int n = channel.Recv(buffer, kReplyBufferSize, &sender);
@@ -89,7 +61,7 @@ void ReadReplies(kxsdk::CMultiCast& channel, std::uint32_t id,
 // reply as it arrives, until the duration has passed or the search is stopped.
 int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
                  const KX_DEVICE_FILTER_CFG* filter) {
-  SearchState& state = State();
+  SearchRuntime& state = State();
   const std::shared_ptr<kxsdk::CMultiCast> channel = kxsdk::api::MulticastChannel();
   if (!channel || seconds == 0) return -1;
   if (filter != nullptr) {
@@ -134,12 +106,15 @@ void SearchDeviceThread(void* record) {
   SearchDevice(param->callback, param->user, param->seconds, &param->filter);
 }
 
-// Restarts the listener and the active search (both start exports).
+// Restarts the listener and the active search (both start exports). 0 without
+// starting anything on an SDK thread (a search callback would wait for itself).
 int StartSearch(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
                 const KX_DEVICE_FILTER_CFG* filter) {
-  SearchState& state = State();
-  std::lock_guard<std::mutex> lock(state.control);
-  ParkingDeviceFinder& finder = kxsdk::api::DeviceFinder();
+  if (kxsdk::OnSdkThread()) return 0;
+  kxsdk::api::Runtime& runtime = kxsdk::api::TheRuntime();
+  SearchRuntime& state = runtime.search;
+  std::lock_guard<std::mutex> lock(runtime.control);
+  ParkingDeviceFinder& finder = runtime.finder;
   finder.StopFindDevice();
   finder.StartFindDevice(callback, user);
 
@@ -149,12 +124,13 @@ int StartSearch(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
   param->seconds = seconds;
   if (filter != nullptr) param->filter = *filter;
 
-  state.Stop();
+  kxsdk::api::StopSearchLocked();
   state.waker.Clear();
   state.searching.store(true);
   state.param = std::move(param);
   state.thread.SetRunFunc(&SearchDeviceThread, state.param.get());
   const int started = state.thread.Start();
+  kxsdk::api::StopThreadsFirstAtExit();
   if (started == 0) {
     state.searching.store(false);
     state.param.reset();
@@ -166,10 +142,13 @@ int StartSearch(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
 
 namespace kxsdk::api {
 
-int StopActiveSearch() {
-  SearchState& state = State();
-  std::lock_guard<std::mutex> lock(state.control);
-  return state.Stop();
+int StopSearchLocked() {
+  SearchRuntime& state = State();
+  state.searching.store(false);
+  state.waker.Signal();
+  const int rc = state.thread.Stop();
+  state.param.reset();
+  return rc;
 }
 
 }  // namespace kxsdk::api
@@ -194,10 +173,11 @@ int KxBLN_Sdk_SearchFilterDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user,
 
 int KxBLN_Sdk_StopSearchDevice(void) {
   return Guard(-1, [&] {
-    SearchState& state = State();
-    std::lock_guard<std::mutex> lock(state.control);
-    kxsdk::api::DeviceFinder().StopFindDevice();
-    return state.Stop();
+    if (kxsdk::OnSdkThread()) return -1;
+    kxsdk::api::Runtime& runtime = kxsdk::api::TheRuntime();
+    std::lock_guard<std::mutex> lock(runtime.control);
+    runtime.finder.StopFindDevice();
+    return kxsdk::api::StopSearchLocked();
   });
 }
 

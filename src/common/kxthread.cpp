@@ -44,7 +44,15 @@ void CKxThread::InnerRun() {
   if (run_.load() && fn_ != nullptr) fn_(argument_);
 }
 
+namespace {
+thread_local bool t_sdk_thread = false;
+}  // namespace
+
+void MarkSdkThread() { t_sdk_thread = true; }
+bool OnSdkThread() { return t_sdk_thread; }
+
 void* GlobalRunThread(void* self) {
+  MarkSdkThread();
   // Nothing may leave a thread body: an exception there would end the process.
   try {
     if (self != nullptr) static_cast<CKxThread*>(self)->InnerRun();

@@ -47,4 +47,11 @@ class CKxThread {
 // The start routine of every CKxThread: InnerRun on self (when not null).
 void* GlobalRunThread(void* self);
 
+// Marks the calling thread as one of the SDK's own (every CKxThread and
+// common::BasicThread marks its thread). The exports that would wait for an SDK
+// thread, or take the lock that a waiting export holds, refuse on such a thread,
+// so a callback that calls them cannot hang the library.
+void MarkSdkThread();
+bool OnSdkThread();
+
 }  // namespace kxsdk

@@ -66,6 +66,13 @@ enum class WaitResult { Readable, Woken, Timeout, Error };
 // signalled waker wins over a readable socket.
 WaitResult WaitReadable(Socket s, Waker* waker, int timeout_ms);
 
+// One use of the system's network stack, for library set-up and clean-up: on
+// Windows a Winsock 2.2 start (its result is not looked at) and its matching
+// clean-up; nothing on Linux. The socket layer keeps a start of its own, so its
+// sockets never outlive the stack whatever these calls do.
+void StartNetworkStack();
+void StopNetworkStack();
+
 // ---------------------------------------------------------------------------
 // Addresses and interfaces
 
@@ -83,6 +90,14 @@ int MembershipInterfaces(std::vector<Ipv4Interface>& out);
 // The host's IPv4 addresses as dotted texts, in the system's order (loopback
 // included). Linux prints "dev:NAME, ip:ADDRESS, netmask:MASK" for each.
 std::vector<std::string> LocalIpv4AddressTexts();
+// The local addresses the set-network command goes out from, appended to out.
+// Linux: "127.0.0.1", then every IPv4 interface address in the system's order (so
+// the loopback address is normally listed twice); prints "getifaddrs ret: %d."
+// with the interface query's result. Windows: the addresses of the host's own name
+// in order, printing "phe h_addr_list %s." for each ("gethostname failed." or
+// "gethostbyname failed." and nothing appended when a lookup fails). Returns the
+// number of addresses appended.
+int SetNetworkSourceAddresses(std::vector<std::string>& out);
 // The dotted address of the named interface; "" when there is none.
 std::string InterfaceAddressText(const std::string& name);
 // The dotted address of the host's default device ("eth0" on Linux); false when

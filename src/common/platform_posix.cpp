@@ -268,6 +268,24 @@ std::vector<std::string> LocalIpv4AddressTexts() {
   return texts;
 }
 
+void StartNetworkStack() {}
+void StopNetworkStack() {}
+
+int SetNetworkSourceAddresses(std::vector<std::string>& out) {
+  const std::size_t before = out.size();
+  out.emplace_back("127.0.0.1");
+  ifaddrs* list = nullptr;
+  const int rc = ::getifaddrs(&list);
+  std::printf("getifaddrs ret: %d.\n", rc);
+  if (rc == 0) {
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+      if (IsIpv4(entry)) out.push_back(AddressText(EntryAddress(entry)));
+    }
+    ::freeifaddrs(list);
+  }
+  return static_cast<int>(out.size() - before);
+}
+
 std::string InterfaceAddressText(const std::string& name) {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) {

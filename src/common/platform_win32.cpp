@@ -321,6 +321,37 @@ std::vector<std::string> LocalIpv4AddressTexts() {
   return texts;
 }
 
+void StartNetworkStack() {
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void StopNetworkStack() { ::WSACleanup(); }
+
+int SetNetworkSourceAddresses(std::vector<std::string>& out) {
+  const std::size_t before = out.size();
+  char name[225] = {0};
+  if (!StartWinsock() || ::gethostname(name, sizeof name) != 0) {
+    std::printf("gethostname failed.\n");
+    return 0;
+  }
+  name[sizeof name - 1] = '\0';
+  const hostent* host = ::gethostbyname(name);
+  if (host == nullptr || host->h_addrtype != AF_INET || host->h_length != 4 ||
+      host->h_addr_list == nullptr) {
+    std::printf("gethostbyname failed.\n");
+    return 0;
+  }
+  for (char** entry = host->h_addr_list; *entry != nullptr; ++entry) {
+    std::uint32_t address = 0;
+    std::memcpy(&address, *entry, sizeof address);
+    const std::string text = AddressText(address);
+    std::printf("phe h_addr_list %s.\n", text.c_str());
+    out.push_back(text);
+  }
+  return static_cast<int>(out.size() - before);
+}
+
 // Windows names interfaces by the adapter's description: the first IP address of
 // the first adapter (GetAdaptersInfo) whose description equals name.
 std::string InterfaceAddressText(const std::string& name) {

@@ -1,6 +1,8 @@
 // Lock and thread wrappers (see posix_thread.h).
 #include "common/posix_thread.h"
 
+#include "common/kxthread.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +94,7 @@ int BasicThread::Stop() {
 
 void* BasicThread::RunLoop(void* self) {
   auto* thread = static_cast<BasicThread*>(self);
+  kxsdk::MarkSdkThread();
   thread->loop_thread_.store(kx_thread_self());
   thread->in_loop_.store(true);
   thread->start_signal_.WakeUpAfter([thread] { thread->started_.store(true); });

@@ -7,22 +7,25 @@
 namespace kxsdk::json {
 namespace {
 
+// Made once and never destroyed: SDK threads still parsing while the process exits
+// must not find it gone (statics made after the library's runtime object are
+// destroyed before it stops its threads).
 const Json::CharReaderBuilder& ReplyReaderBuilder() {
-  static const Json::CharReaderBuilder builder = [] {
-    Json::CharReaderBuilder b;
-    b["allowComments"] = true;
-    b["collectComments"] = false;
-    b["strictRoot"] = false;
-    b["failIfExtra"] = false;  // like the classic reader: trailing text ignored
-    b["rejectDupKeys"] = false;
-    b["allowSpecialFloats"] = false;
-    b["allowSingleQuotes"] = false;
-    b["allowNumericKeys"] = false;
-    b["allowDroppedNullPlaceholders"] = false;
-    b["stackLimit"] = kMaxParseDepth;
+  static const Json::CharReaderBuilder* const builder = [] {
+    auto* b = new Json::CharReaderBuilder();
+    (*b)["allowComments"] = true;
+    (*b)["collectComments"] = false;
+    (*b)["strictRoot"] = false;
+    (*b)["failIfExtra"] = false;  // like the classic reader: trailing text ignored
+    (*b)["rejectDupKeys"] = false;
+    (*b)["allowSpecialFloats"] = false;
+    (*b)["allowSingleQuotes"] = false;
+    (*b)["allowNumericKeys"] = false;
+    (*b)["allowDroppedNullPlaceholders"] = false;
+    (*b)["stackLimit"] = kMaxParseDepth;
     return b;
   }();
-  return builder;
+  return *builder;
 }
 
 }  // namespace

@@ -171,7 +171,9 @@ bool parking_device::ReLoginLocked() {
     kind2 = is_ficlogin_;
   }
   if (kind2) {
-    Unlogin();
+    // Only the logout: a re-login is no reconnection, so the connected flag stays
+    // (only a close clears it).
+    HttpLogoutFicDevice();
     return HttpLoginFieDevice(ip.c_str(), port, user.c_str(), password.c_str(),
                               kLoginTimeoutMs) != 0;
   }

@@ -3,8 +3,11 @@
 // on the interface of its address and announces itself periodically until the
 // given time has passed or SIGTERM/SIGINT arrives. Once it listens it prints
 // "camera A ready" (the Windows tests' tools/with-multicast-cameras.sh waits for it).
+// With --record FILE it appends one line per set-network datagram it receives
+// (port 24100) to FILE as it arrives: "SENDER:PORT HEX BYTES".
 //   kx_multicast_camera --address A [--serial-high N] [--serial-low N]
 //                       [--announce-ms N] [--for SECONDS] [--name UTF8_NAME]
+//                       [--record FILE]
 #include <signal.h>
 
 #include <atomic>
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
   RequireIsolatedNetwork();
   camsim::MulticastCamera camera;
   std::string name;
+  std::string record;
   int announce_ms = 100;
   long seconds = 60;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     else if (arg == "--announce-ms") announce_ms = std::atoi(value);
     else if (arg == "--for") seconds = std::atol(value);
     else if (arg == "--name") name = value;
+    else if (arg == "--record") record = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
   options.join_interfaces = {camera.address};
   options.announce_interval_ms = announce_ms;
   camsim::MulticastSimulator sim(options);
+  const std::uint16_t sim_network_port = options.network_port;
   sim.AddCamera(camera);
   if (!sim.Start()) {
     std::fprintf(stderr, "camera %s: cannot listen\n", camera.address.c_str());
@@ -67,8 +73,21 @@ int main(int argc, char** argv) {
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::size_t recorded = 0;
   while (!g_stop && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (record.empty()) continue;
+    const auto received = sim.Received();
+    for (; recorded < received.size(); ++recorded) {
+      const auto& d = received[recorded];
+      if (d.port != sim_network_port) continue;
+      std::FILE* f = std::fopen(record.c_str(), "a");
+      if (f == nullptr) continue;
+      std::fprintf(f, "%s:%u", d.sender.c_str(), static_cast<unsigned>(d.sender_port));
+      for (unsigned char c : d.bytes) std::fprintf(f, " %02x", c);
+      std::fprintf(f, "\n");
+      std::fclose(f);
+    }
   }
   sim.Stop();
   return 0;

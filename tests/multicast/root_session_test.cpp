@@ -4,7 +4,10 @@
 // (also when the operation throws) and the mark that keeps the monitor away.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +17,7 @@
 #include "isolation_guard.h"
 #include "kx_frame.h"
 #include "kx_root_session.h"
+#include "kx_runtime.h"
 #include "kxBaylineSdk.h"
 #include "session/session_manager.h"
 
@@ -102,6 +106,25 @@ TEST_P(RootSession, ClosesWhenTheOperationThrows) {
   ASSERT_NE(seen, 0);
   EXPECT_FALSE(Registered(seen));
   EXPECT_EQ(sim.Logouts(), GetParam().logouts);
+}
+
+TEST_P(RootSession, MonitorNeverReportsATemporarySession) {
+  static std::atomic<int> reports{0};
+  kxsdk::api::SetMonitorTimeDivisor(100);
+  ASSERT_EQ(KxBLN_Sdk_SetCommonNotifyCallBack([](int, void*, int, const char*) { ++reports; },
+                                              nullptr),
+            0);
+  const size_t before = sim.Requests().size();
+  kxsdk::api::WithRootSession(GetParam().address, [](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // many monitor passes
+    return 0;
+  });
+  EXPECT_EQ(KxBLN_Sdk_SetCommonNotifyCallBack(nullptr, nullptr), 0);
+  kxsdk::api::SetMonitorTimeDivisor(1);
+  EXPECT_EQ(reports.load(), 0);
+  // Kind 2: login and logout; kind 1: the refused JSON login and the form login.
+  // No probe.
+  EXPECT_EQ(sim.Requests().size() - before, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RootSession,

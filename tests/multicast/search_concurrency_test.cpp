@@ -18,7 +18,7 @@ namespace {
 using camsim::MulticastSimulator;
 
 TEST(SearchConcurrency, StartsAndStopsFromSeveralThreads) {
-  kxsdk::api::CreateMulticastChannel();
+  KxBLN_Sdk_SetUp();
   MulticastSimulator::Options options;
   options.announce_interval_ms = 10;
   MulticastSimulator sim(options);
@@ -63,21 +63,21 @@ TEST(SearchConcurrency, StartsAndStopsFromSeveralThreads) {
   found.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(found.AfterClose(), 0);
-  kxsdk::api::DestroyMulticastChannel();
+  KxBLN_Sdk_CleanUp();
 }
 
-// Tearing the channel down while a search runs ends that search first.
+// A clean-up while a search runs ends that search first and drops the channel.
 TEST(SearchConcurrency, DestroyingTheChannelDuringASearch) {
   MulticastSimulator sim;
   sim.AddCameras(MulticastSimulator::MakeCameras(3));
   ASSERT_TRUE(sim.Start());
   for (int round = 0; round < 5; ++round) {
-    kxsdk::api::CreateMulticastChannel();
+    KxBLN_Sdk_SetUp();
     FoundDevices found;
     StopSearchAtExit stop_at_exit;
     ASSERT_EQ(KxBLN_Sdk_SearchDevice(&FoundDevices::Callback, &found, 30), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
-    kxsdk::api::DestroyMulticastChannel();
+    KxBLN_Sdk_CleanUp();
     EXPECT_EQ(kxsdk::api::MulticastChannel(), nullptr);
     EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
   }

@@ -33,7 +33,7 @@ long long MsSince(Clock::time_point t) {
 class Search : public ::testing::Test {
  protected:
   void SetUp() override {
-    kxsdk::api::CreateMulticastChannel();
+    ASSERT_EQ(KxBLN_Sdk_SetUp(), 0);
     cameras = MulticastSimulator::MakeCameras(4);
     cameras[1].name = "\xE4\xB8\xAD\xE6\x96\x87";  // "中文" in UTF-8
     cameras[1].uuid = "0123456789abcdef";
@@ -45,7 +45,10 @@ class Search : public ::testing::Test {
     sim.AddCameras(cameras);
     ASSERT_TRUE(sim.Start());
   }
-  void TearDown() override { KxBLN_Sdk_StopSearchDevice(); }
+  void TearDown() override {
+    KxBLN_Sdk_StopSearchDevice();
+    KxBLN_Sdk_CleanUp();
+  }
 
   void AnnounceAll() {
     for (size_t i = 0; i < cameras.size(); ++i) {
@@ -145,7 +148,7 @@ TEST(SearchIds, BaseFromTheFirstAddressAndCounterRound) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ((base >> (8 * i)) & 0xFF, bytes[i]);
   EXPECT_EQ(kxsdk::api::SearchIdBaseFor({}), 1000u);
 
-  kxsdk::api::CreateMulticastChannel();
+  KxBLN_Sdk_SetUp();
   const uint32_t start = kxsdk::api::NextSearchId();
   uint32_t previous = start;
   for (int i = 1; i < 256; ++i) {
@@ -154,6 +157,7 @@ TEST(SearchIds, BaseFromTheFirstAddressAndCounterRound) {
     previous = id;
   }
   EXPECT_EQ(kxsdk::api::NextSearchId(), start);  // 256 ids, then round again
+  KxBLN_Sdk_CleanUp();
 }
 
 TEST_F(Search, EachOfThreeStartsHearsTheCameras) {
@@ -250,7 +254,7 @@ TEST_F(Search, SearchesThatSendNothingStillListen) {
       {"no channel", 1, "", false},
   };
   for (const auto& c : cases) {
-    if (!c.channel) kxsdk::api::DestroyMulticastChannel();
+    if (!c.channel) KxBLN_Sdk_CleanUp();
     sim.ClearReceived();
     found.Reset();
     KX_DEVICE_FILTER_CFG filter{};
@@ -263,7 +267,7 @@ TEST_F(Search, SearchesThatSendNothingStillListen) {
     EXPECT_TRUE(HearAnnouncements(found)) << c.what;
     EXPECT_TRUE(sim.ReceivedOfType("srch_dev").empty()) << c.what;
     EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
-    kxsdk::api::CreateMulticastChannel();
+    KxBLN_Sdk_SetUp();
   }
 }
 

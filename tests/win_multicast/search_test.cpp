@@ -40,9 +40,12 @@ class Search : public ::testing::Test {
     cameras = kxtest::CamerasFromEnvironment();
     ASSERT_EQ(cameras.size(), 3u) << "run through tools/with-multicast-cameras.sh";
     ASSERT_EQ(GetACP(), 936u) << "names convert through code page 936 (LC_ALL=zh_CN.UTF-8)";
-    kxsdk::api::CreateMulticastChannel();  // what library set-up does
+    ASSERT_EQ(KxBLN_Sdk_SetUp(), 0);
   }
-  void TearDown() override { KxBLN_Sdk_StopSearchDevice(); }
+  void TearDown() override {
+    KxBLN_Sdk_StopSearchDevice();
+    KxBLN_Sdk_CleanUp();
+  }
 
   std::vector<SimCamera> cameras;
   FoundDevices found;  // outlives every callback: TearDown stops the search first
