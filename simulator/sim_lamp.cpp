@@ -1,10 +1,249 @@
 // The camera's lamps and external devices.
+//
+// Everything lives in the configuration group "lamp" (see LampDefaults for its keys),
+// so a set followed by a get gives back what was set, whichever login kind wrote it;
+// tests may replace any key with SetConfig. Requests posted to "/request.php" are
+// JSON-login (kind-2) requests, those on a module path form-login (kind-1) ones: the
+// indicator lamp's alarm colour exists only in the kind-2 forms, so a kind-1 set
+// leaves it alone and a kind-1 get does not report it. The external LED requests
+// arrive on the module path from cameras of both kinds and are answered there.
+// A set whose values are missing or of the wrong JSON kind is refused with state 400.
+#include <mutex>
+#include <string>
+
 #include "sim_handlers.h"
+#include "sim_json.h"
 
 namespace camsim {
+namespace {
+
+constexpr char kGroup[] = "lamp";
+constexpr int kExtLedItems = 3;
+
+std::mutex& GroupMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+const Json::Value& Field(const Json::Value& obj, const char* key) {
+  static const Json::Value null_value;
+  if (!obj.isObject()) return null_value;
+  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
+  return found != nullptr ? *found : null_value;
+}
+
+const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
+
+bool IsKind2(const JsonRequest& request) {
+  return request.http.path.substr(0, request.http.path.find('?')) == "/request.php";
+}
+
+Json::Value ExtLedItem(unsigned position, unsigned free, unsigned occupy, unsigned alarm) {
+  Json::Value item(Json::objectValue);
+  item["position"] = position;
+  item["freeledcolor"] = free;
+  item["occupyledcolor"] = occupy;
+  item["alarmledcolor"] = alarm;
+  return item;
+}
+
+Json::Value LampDefaults() {
+  Json::Value d(Json::objectValue);
+  d["external_control_enable"] = 0;
+  d["free_color"] = 1;    // green
+  d["occupy_color"] = 0;  // red
+  d["alarm_color"] = 2;   // blue
+  d["control_mode"] = 0;  // the camera drives its lamp
+  d["light_color"] = 1;
+  d["extern_lights"] = Json::Value(Json::objectValue);   // index (text) -> colour
+  d["ext_led_colors"] = Json::Value(Json::objectValue);  // position (text) -> colour
+  d["ext_led_enable"] = 0;
+  Json::Value items(Json::arrayValue);
+  for (unsigned i = 0; i < kExtLedItems; ++i) items.append(ExtLedItem(i, 1, 0, 4));
+  d["ext_leds"] = items;
+  d["ext_device_enable"] = 0;
+  d["ext_device_ip"] = "";
+  return d;
+}
+
+Json::Value Load(const CameraSimulator& sim) {
+  Json::Value config = sim.GetConfig(kGroup);
+  if (!config.isObject()) config = Json::Value(Json::objectValue);
+  const Json::Value defaults = LampDefaults();
+  for (const auto& key : defaults.getMemberNames()) {
+    if (!config.isMember(key)) config[key] = defaults[key];
+  }
+  return config;
+}
+
+template <typename F>
+void Update(CameraSimulator& sim, F change) {
+  std::lock_guard<std::mutex> lock(GroupMutex());
+  Json::Value config = Load(sim);
+  change(config);
+  sim.SetConfig(kGroup, config);
+}
+
+Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
+  return JsonReply(StateObject(request.type, 200, body));
+}
+
+Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
+
+bool AllInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (!Field(obj, key).isInt()) return false;
+  }
+  return true;
+}
+
+bool AllUInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (!Field(obj, key).isUInt()) return false;
+  }
+  return true;
+}
+
+// ---- Indicator lamp colours ----------------------------------------------------
+
+Reply GetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value c = Load(sim);
+  Json::Value colours(Json::objectValue);
+  colours["parkingfreeledcolor"] = c["free_color"];
+  colours["parkingoccupyledcolor"] = c["occupy_color"];
+  if (IsKind2(request)) colours["parkingalarmledcolor"] = c["alarm_color"];
+  Json::Value body(Json::objectValue);
+  body["externalcontrol_enable"] = c["external_control_enable"];
+  body["parkingledcolorcfg"] = colours;
+  return Ok(request, body);
+}
+
+Reply SetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value& body = Body(request);
+  const Json::Value& colours = Field(body, "parkingledcolorcfg");
+  const bool kind2 = IsKind2(request);
+  if (!AllInts(body, {"externalcontrol_enable"}) ||
+      !AllInts(colours, {"parkingfreeledcolor", "parkingoccupyledcolor"}) ||
+      (kind2 && !AllInts(colours, {"parkingalarmledcolor"}))) {
+    return Refused(request);
+  }
+  Update(sim, [&](Json::Value& c) {
+    c["external_control_enable"] = body["externalcontrol_enable"];
+    c["free_color"] = colours["parkingfreeledcolor"];
+    c["occupy_color"] = colours["parkingoccupyledcolor"];
+    if (kind2) c["alarm_color"] = colours["parkingalarmledcolor"];
+  });
+  return Ok(request);
+}
+
+// ---- Control mode and lamp colours set directly ---------------------------------
+
+Reply GetControlMode(const JsonRequest& request, CameraSimulator& sim) {
+  Json::Value body(Json::objectValue);
+  body["model"] = Load(sim)["control_mode"];
+  return Ok(request, body);
+}
+
+Reply SetControlMode(const JsonRequest& request, CameraSimulator& sim) {
+  if (!AllInts(Body(request), {"model"})) return Refused(request);
+  Update(sim, [&](Json::Value& c) { c["control_mode"] = Body(request)["model"]; });
+  return Ok(request);
+}
+
+Reply SetLightColor(const JsonRequest& request, CameraSimulator& sim) {
+  if (!AllInts(Body(request), {"led"})) return Refused(request);
+  Update(sim, [&](Json::Value& c) { c["light_color"] = Body(request)["led"]; });
+  return Ok(request);
+}
+
+Reply SetExternLight(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value& body = Body(request);
+  if (!AllInts(body, {"index", "led"})) return Refused(request);
+  Update(sim, [&](Json::Value& c) {
+    c["extern_lights"][std::to_string(body["index"].asInt())] = body["led"];
+  });
+  return Ok(request);
+}
+
+// ---- External LED lamps ----------------------------------------------------------
+
+Reply SetExtLedColor(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value& body = Body(request);
+  if (!AllInts(body, {"position", "ext_led_color"})) return Refused(request);
+  Update(sim, [&](Json::Value& c) {
+    c["ext_led_colors"][std::to_string(body["position"].asInt())] = body["ext_led_color"];
+  });
+  return Ok(request);
+}
+
+Reply GetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value c = Load(sim);
+  Json::Value body(Json::objectValue);
+  body["enable"] = c["ext_led_enable"];
+  body["extledcolorcfg"] = c["ext_leds"];
+  return Ok(request, body);
+}
+
+Reply SetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value& body = Body(request);
+  const Json::Value& items = Field(body, "extledcolorcfg");
+  if (!AllInts(body, {"enable"}) || !items.isArray() || items.size() != kExtLedItems) {
+    return Refused(request);
+  }
+  Json::Value stored(Json::arrayValue);
+  for (const auto& item : items) {
+    if (!AllUInts(item, {"position", "freeledcolor", "occupyledcolor", "alarmledcolor"})) {
+      return Refused(request);
+    }
+    stored.append(ExtLedItem(item["position"].asUInt(), item["freeledcolor"].asUInt(),
+                             item["occupyledcolor"].asUInt(), item["alarmledcolor"].asUInt()));
+  }
+  Update(sim, [&](Json::Value& c) {
+    c["ext_led_enable"] = body["enable"];
+    c["ext_leds"] = stored;
+  });
+  return Ok(request);
+}
+
+// ---- External control device -----------------------------------------------------
+
+Reply GetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value c = Load(sim);
+  Json::Value body(Json::objectValue);
+  body["ext_device_enable"] = c["ext_device_enable"];
+  body["ext_device_ip"] = c["ext_device_ip"];
+  return Ok(request, body);
+}
+
+Reply SetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
+  const Json::Value& body = Body(request);
+  if (!AllInts(body, {"ext_device_enable"}) || !Field(body, "ext_device_ip").isString()) {
+    return Refused(request);
+  }
+  Update(sim, [&](Json::Value& c) {
+    c["ext_device_enable"] = body["ext_device_enable"];
+    c["ext_device_ip"] = body["ext_device_ip"];
+  });
+  return Ok(request);
+}
+
+}  // namespace
 
 void RegisterLampHandlers(CameraSimulator& simulator) {
-  (void)simulator;
+  const std::pair<const char*, CameraSimulator::JsonHandler> kHandlers[] = {
+      {"get_parking_color_cfg", GetParkingColor},
+      {"set_parking_color_cfg", SetParkingColor},
+      {"get_ctr_mdl", GetControlMode},
+      {"set_ctr_mdl", SetControlMode},
+      {"set_dev_led", SetLightColor},
+      {"set_extern_dev_led", SetExternLight},
+      {"set_dev_ext_led", SetExtLedColor},
+      {"get_ext_parking_color_cfg", GetExtLedConfig},
+      {"set_ext_parking_color_cfg", SetExtLedConfig},
+      {"get_ext_device_cfg", GetExtDevice},
+      {"set_ext_device_cfg", SetExtDevice},
+  };
+  for (const auto& handler : kHandlers) simulator.AddJsonHandler(handler.first, handler.second);
 }
 
 }  // namespace camsim

@@ -517,7 +517,7 @@ TEST(AcceptReplyType, ChecksTypeOnly) {
 // ---------------------------------------------------------------------------
 // Rescaling and login helpers
 
-TEST(Rescaling, Q14WithThirtyTwoBitWrapAround) {
+TEST(Rescaling, Q14InSixtyFourBitsNarrowedToThirtyTwo) {
   struct Case {
     bool to_fraction;
     int value, range, result;
@@ -533,12 +533,14 @@ TEST(Rescaling, Q14WithThirtyTwoBitWrapAround) {
       {true, -1, 3, -5461},                // truncates toward zero
       {false, -9000, 1920, -1055},         // shift rounds toward minus infinity
       {false, -1, 1920, 0},
-      {true, INT_MAX, 1, -16384},          // product wraps
-      {true, 131072, -1, INT_MIN},         // INT_MIN / -1 wraps
+      {true, INT_MAX, 1, -16384},          // quotient narrowed to 32 bits
+      {true, 131072, -1, INT_MIN},         // 2^31 / -1 fits
+      {true, 200000, 100, 32768000},       // product above 2^31 does not overflow
+      {false, 32768000, 1000, 2000000},
       {true, 5, 0, 0},                     // no division by zero
       {false, 5, 0, 0},
-      {false, INT_MAX, INT_MAX, 0},
-      {false, INT_MAX, 1, -131072},        // sum wraps
+      {false, INT_MAX, INT_MAX, -262144},  // narrowed
+      {false, INT_MAX, 1, 131072},         // the sum does not wrap
   };
   for (const Case& c : cases) {
     const int got = c.to_fraction ? CJsonConvert::get_ivs_i2s(c.value, c.range)

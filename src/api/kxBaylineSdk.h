@@ -702,21 +702,35 @@ KXSDK_API int KxBLN_Sdk_FilterOpenLight(int handle, int colour, int seconds);
 /* ======================================================================== */
 
 /*
- * Writes the camera's beacon UUID, major and minor. Returns 0; -1 for a NULL
- * record, an unknown handle or a refusal by the camera. Blocks for one HTTP
- * exchange (5000 ms).
+ * Writes the camera's beacon UUID, major and minor. param->uuid must hold exactly
+ * 36 characters before its terminator (within its 128 bytes): hexadecimal digits
+ * of either case in groups of 8-4-4-4-12 joined by "-"; the camera receives the
+ * 16 bytes they stand for (00 bytes included). Returns 0 when the camera accepts;
+ * -1, sending nothing, for a NULL record, a UUID text of any other form or an
+ * unknown handle; -1 when the exchange fails or the camera refuses. Blocks for one
+ * HTTP exchange (5000 ms, plus one re-login and repeat when the camera reports an
+ * expired login). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetIbcParamter(int handle, const KX_IBC_PARAMETER* param);
 
 /*
- * Reads the camera's beacon UUID, major and minor into *param (pass a zeroed
- * record). Returns 0 or -1. Blocks for one HTTP exchange (5000 ms).
+ * Reads the camera's beacon UUID, major and minor into *param. The UUID is written
+ * as 36 upper-case characters with a terminator (the rest of the field is left as
+ * it was); when the camera reports fewer than 16 UUID bytes the field is left as it
+ * was and the call still succeeds, so pass a zeroed record. Returns 0; -1 for a
+ * NULL record or an unknown handle (nothing sent, record untouched), and for a
+ * failed exchange or a reply that is not a valid "get_bt" answer (record
+ * untouched). Blocks for one HTTP exchange (5000 ms, plus one re-login and repeat
+ * when the camera reports an expired login). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_GetIbcParamter(int handle, KX_IBC_PARAMETER* param);
 
 /*
- * Writes the beacon's transmit power (sent as given). Returns 0 or -1. Blocks
- * for one HTTP exchange (5000 ms).
+ * Writes the beacon's transmit power, sent as given (no range check; the camera
+ * decides). Returns 0 when the camera accepts; -1 for an unknown handle (nothing
+ * sent), a failed exchange or a refusal. Blocks for one HTTP exchange (5000 ms,
+ * plus one re-login and repeat when the camera reports an expired login). No
+ * callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetIbcLaunchPower(int handle, int power);
 
@@ -807,43 +821,75 @@ KXSDK_API int KxBLN_Sdk_ForceTrigger(int handle);
 /* Serial line                                                                */
 /* ======================================================================== */
 
-/* Writes the serial port settings (unchecked). Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the serial port settings: baud rate, parity (KX_SERIAL_PARITY), data
+ * bits and stop bits, sent as they are (not checked). Returns 0; -1 for a NULL
+ * param, an unknown handle or a refusal by the camera. Blocks for one HTTP
+ * exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_SetSerialParam(int handle, const KX_SERIAL_PARAMETER* param);
 
-/* Reads the serial port settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the serial port settings into *param. The record is not cleared first:
+ * a field the camera does not report keeps its contents (pass a zeroed
+ * record). Returns 0; -1 for a NULL param, an unknown handle, a failed exchange
+ * or a reply that is not the port settings. Blocks for one HTTP exchange
+ * (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialParam(int handle, KX_SERIAL_PARAMETER* param);
 
 /*
- * Writes the display-board outputs. Returns 0; -1 for NULL, an enable above 1
- * or an address above 255 (nothing sent), or a refusal. One HTTP exchange
- * (5000 ms).
+ * Writes the display-board outputs (the enables go out as true/false). Returns
+ * 0; -1 for a NULL cfg, an enable above 1 or an address above 255 (proto is
+ * not checked; nothing is sent then), an unknown handle or a refusal by the
+ * camera. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetSerialExtCfg(int handle, const KX_SERIAL_EXT_PARAMETER* cfg);
 
-/* Reads the display-board outputs. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the display-board outputs into *cfg (enables as 0 or 1). Fields the
+ * camera does not report keep their contents (pass a zeroed record). Returns 0;
+ * -1 for a NULL cfg, an unknown handle, a failed exchange or a refused reply.
+ * Blocks for one HTTP exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialExtCfg(int handle, KX_SERIAL_EXT_PARAMETER* cfg);
 
 /*
- * Writes the RS-485 output protocol. Returns 0; -1 for NULL, a "checkbegin"
- * value above the "checkend" value, a header or end text that is not
- * even-length hexadecimal (nothing sent), or a refusal. One HTTP exchange
- * (5000 ms).
+ * Writes the RS-485 output protocol: header, the items of kind 1 to 17 in
+ * record order (other kinds are left out, a repeated kind is sent each time)
+ * and end. Returns 0; -1 (nothing sent) for a NULL cfg, when the value of the
+ * last "checkbegin" item (kind 15) is above that of the last "checkend" item
+ * (kind 16), or when header or end is not an even number of hexadecimal digits
+ * terminated within its 64 bytes (the empty text is fine); -1 also for an
+ * unknown handle or a refusal by the camera. Both login kinds get the same
+ * request. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetSerialProtocolCfg(int handle, const KX_SERIAL_PROTOCOL_CFG* cfg);
 
-/* Reads the RS-485 output protocol. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the RS-485 output protocol into *cfg: header and end (at most 63
+ * characters, terminated) and up to 17 items in the camera's order. The record
+ * is not cleared: items after the last one reported, and a header or end the
+ * camera does not report, keep their contents (pass a zeroed record). Returns
+ * 0; -1 for a NULL cfg, an unknown handle, a failed exchange or a refused reply
+ * (the record is then untouched). Both login kinds get the same request. Blocks
+ * for one HTTP exchange (5000 ms). No callbacks.
+ */
 KXSDK_API int KxBLN_Sdk_GetSerialProtocolCfg(int handle, KX_SERIAL_PROTOCOL_CFG* cfg);
 
 /*
- * Writes length raw bytes (any values) to the camera's serial line; length
- * must not be negative. Returns 0; -1 for NULL data or a length of 0 (nothing
- * sent), or a refusal. One HTTP exchange (5000 ms).
+ * Writes length raw bytes at data (any values, zero bytes included) to the
+ * camera's serial line; they travel base64-coded. Returns 0; -1 for NULL data
+ * or a length of 0 or below (nothing sent), an unknown handle or a refusal by
+ * the camera. Blocks for one HTTP exchange (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SendSerialData(int handle, const char* data, int length);
 
 /*
  * Halts (1) or resumes (0) the camera's own serial output. Returns 0; -1 for
- * other values (nothing sent) or a refusal. One HTTP exchange (5000 ms).
+ * any other value (nothing sent), an unknown handle or a refusal by the camera.
+ * Both login kinds get the same request. Blocks for one HTTP exchange
+ * (5000 ms). No callbacks.
  */
 KXSDK_API int KxBLN_Sdk_SetHaltOrginSerialOutput(int handle, int halt);
 
@@ -1018,71 +1064,97 @@ KXSDK_API int KxBLN_Sdk_UnRegisteHttpIvsResult(void);
 /* ======================================================================== */
 
 /*
- * Writes the on-screen display. On JSON-login cameras the six position fields
- * of *cfg are rewritten to thousandths (also when the request fails). Returns
- * 0 or -1. One HTTP exchange (5000 ms).
+ * The functions of this group run on the caller's thread, call no callback and
+ * block for one HTTP exchange (5000 ms, plus one re-login and repeat when the
+ * camera reports an expired login). Values out of range are refused before the
+ * handle is looked at, without a request. An unknown handle gives -1 without a
+ * request. A Get that fails leaves its record or ints as they were.
+ */
+
+/*
+ * Writes the on-screen display: positions in percent (0 to 100) of the picture,
+ * text_buf GB2312 (all 128 bytes may be used). On JSON-login cameras the six
+ * position fields of *cfg are rewritten to thousandths (ten times the percent)
+ * before the request goes out, also when it then fails; passing the same record
+ * again multiplies them by ten again, so pass a fresh copy each time. Returns
+ * 0; -1 for NULL, an unknown handle, a user text that cannot be converted to
+ * UTF-8 (nothing sent then), a failed exchange or a refusal by the camera.
  */
 KXSDK_API int KxBLN_Sdk_SetOsdCfg(int handle, KX_OSD_CFG* cfg);
 
-/* Reads the on-screen display. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the on-screen display, positions in percent. Form-login cameras fill
+ * every field; JSON-login cameras write only the fields their reply holds
+ * (pass a zeroed or previously read record). The text is cut to 127 bytes and
+ * always terminated. Returns 0 or -1 (NULL, unknown handle, failed exchange,
+ * reply refused).
+ */
 KXSDK_API int KxBLN_Sdk_GetOsdCfg(int handle, KX_OSD_CFG* cfg);
 
-/* Writes the image settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the image settings (sent as given). Returns 0; -1 for NULL, an unknown
+ * handle, a failed exchange or a refusal.
+ */
 KXSDK_API int KxBLN_Sdk_SetVideoParam(int handle, const KX_VIDEO_PARAMETER* param);
 
-/* Reads the image settings. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the image settings; every field is written (0 for those the reply
+ * lacks). Returns 0 or -1 (NULL, unknown handle, failed exchange, reply refused).
+ */
 KXSDK_API int KxBLN_Sdk_GetVideoParam(int handle, KX_VIDEO_PARAMETER* param);
 
 /*
  * Writes the snapshot quality (10 to 100 in steps of 10; -1 otherwise, nothing
- * sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * sent). Leaves the overlay and on-line detection settings alone. Returns 0
+ * or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSnapImageQuality(int handle, int quality);
 
-/* Reads the snapshot quality. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the snapshot quality. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSnapImageQuality(int handle, int* quality);
 
 /*
  * Switches the OSD and recognition-area overlays of snapshots (0 or 1 each; -1
- * otherwise, nothing sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * otherwise, nothing sent). Leaves the quality and on-line detection settings
+ * alone. Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSnapImageOverlayEnable(int handle, int osd_enable, int area_enable);
 
-/* Reads the two snapshot overlay switches. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the two snapshot overlay switches. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSnapImageOverlayEnable(int handle, int* osd_enable, int* area_enable);
 
 /*
  * Switches on-line parking detection (0 or 1). Returns 0 or -1; returns 15
- * (not -1) for any other value, without a request. One HTTP exchange
- * (5000 ms).
+ * (not -1) for any other value, without a request.
  */
 KXSDK_API int KxBLN_Sdk_SetDetectOnLineEnable(int handle, int enable);
 
-/* Reads the on-line detection switch. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the on-line detection switch. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetDetectOnLineEnable(int handle, int* enable);
 
 /*
  * Writes the special-scene display mode (0 to 3; -1 otherwise, nothing sent).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSpecialSceneDisplay(int handle, int mode);
 
-/* Reads the special-scene display mode. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the special-scene display mode. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSpecialSceneDisplay(int handle, int* mode);
 
 /*
  * Writes the small-image capture mode (0 or 1; -1 otherwise, nothing sent).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Returns 0 or -1.
  */
 KXSDK_API int KxBLN_Sdk_SetSmallImageCapMode(int handle, int mode);
 
-/* Reads the small-image capture mode. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/* Reads the small-image capture mode. Returns 0 or -1 (also for NULL). */
 KXSDK_API int KxBLN_Sdk_GetSmallImageCapMode(int handle, int* mode);
 
 /*
  * Reads the camera mode and the external-control switch (JSON-login cameras
- * only; -1 without a request for the others). Fields absent from the reply
- * are left as passed. Returns 0 or -1. One HTTP exchange (5000 ms).
+ * only; -1 without a request for the others). Each value is written only when
+ * the reply holds it as an integer; otherwise it is left as passed. Returns 0
+ * or -1 (also for NULL).
  */
 KXSDK_API int KxBLN_Sdk_GetModeCfg(int handle, int* camera_mode, int* extern_enable);
 
@@ -1091,55 +1163,95 @@ KXSDK_API int KxBLN_Sdk_GetModeCfg(int handle, int* camera_mode, int* extern_ena
 /* ======================================================================== */
 
 /*
- * Writes the indicator lamp colours. Returns 0; -1 for NULL, an enable above
- * 1, a free/occupied colour above 7 or an alarm colour above 3 (nothing sent),
- * or a refusal. One HTTP exchange (5000 ms).
+ * The functions below run on the caller's thread, call no callback and block for
+ * one HTTP exchange with the camera: at most 5000 ms, longer only when the
+ * camera reports an expired login, as the session then logs in again and
+ * repeats the request once (see "Threads and blocking" above). Values
+ * are checked before the handle is looked at; a refused value or an unknown
+ * handle gives -1 without any traffic. Get functions write only what the reply
+ * holds: on -1 the caller's record or int is left as it was.
+ */
+
+/*
+ * Writes the indicator lamp colours and the external-control switch. Returns 0
+ * when the camera accepts them; -1 for NULL, an external_control_enable above 1,
+ * a free or occupied colour above 7 or an alarm colour above 3 (nothing sent;
+ * the alarm colour is checked for both login kinds although only JSON-login
+ * cameras receive it), or when the camera refuses or does not answer.
  */
 KXSDK_API int KxBLN_Sdk_SetParkingColorCfg(int handle, const KX_PARKING_COLOR_CFG* cfg);
 
 /*
- * Reads the indicator lamp colours (form-login cameras leave the alarm colour
- * as passed). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Reads the indicator lamp colours and the external-control switch into cfg.
+ * Form-login cameras do not report the alarm colour: it is left as passed.
+ * Returns 0, or -1 for NULL, no or a malformed reply (cfg unchanged).
  */
 KXSDK_API int KxBLN_Sdk_GetParkingColorCfg(int handle, KX_PARKING_COLOR_CFG* cfg);
 
-/* Writes the external control device. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the external control device: its switch and its address, sent as
+ * stored (read within its 32 bytes, not checked). Returns 0 when the camera
+ * accepts it; -1 for NULL (nothing sent) or when the camera refuses or does not
+ * answer.
+ */
 KXSDK_API int KxBLN_Sdk_SetParkingExtDeviceCfg(int handle, const KX_PARKING_EXT_DEVICE_CFG* cfg);
 
-/* Reads the external control device. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the external control device into cfg; the address is cut to 31 bytes
+ * and always terminated. Returns 0, or -1 for NULL, no or a malformed reply
+ * (cfg unchanged).
+ */
 KXSDK_API int KxBLN_Sdk_GetParkingExtDeviceCfg(int handle, KX_PARKING_EXT_DEVICE_CFG* cfg);
 
 /*
- * Sets the lamp control mode (KX_CONTROL_MODE: 0 or 1; -1 otherwise, nothing
- * sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Sets the lamp control mode (KX_CONTROL_MODE: 0 the camera decides the colour,
+ * 1 the user does). Returns 0 when the camera accepts it; -1 for any other mode
+ * (nothing sent) or when the camera refuses or does not answer.
  */
 KXSDK_API int KxBLN_Sdk_SetControlMode(int handle, int mode);
 
-/* Reads the lamp control mode. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the lamp control mode into *mode. Returns 0, or -1 for NULL, no or a
+ * malformed reply (*mode unchanged).
+ */
 KXSDK_API int KxBLN_Sdk_GetControlMode(int handle, int* mode);
 
 /*
- * Sets the lamp colour directly (KX_LIGHT_COLOR_TYPE 0 to 7; -1 otherwise,
- * nothing sent). Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Sets the lamp colour directly (KX_LIGHT_COLOR_TYPE, 0 to 7). Returns 0 when
+ * the camera accepts it; -1 for another colour (nothing sent) or when the camera
+ * refuses or does not answer.
  */
 KXSDK_API int KxBLN_Sdk_SetDeviceLightColor(int handle, int colour);
 
-/* Writes the external LED configuration. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Writes the configuration of the three external LED lamps (values sent
+ * unchecked). Both login kinds receive the same request. Returns 0 when the
+ * camera accepts it; -1 for NULL (nothing sent) or when the camera refuses or
+ * does not answer.
+ */
 KXSDK_API int KxBLN_Sdk_SetExtLedConfig(int handle, const KX_EXT_LED_COLOR_CFG* cfg);
 
-/* Reads the external LED configuration. Returns 0 or -1. One HTTP exchange (5000 ms). */
+/*
+ * Reads the configuration of the three external LED lamps into cfg; entries
+ * the camera does not report are set to zeros. Both login kinds receive the
+ * same request. Returns 0, or -1 for NULL, no or a malformed reply (cfg
+ * unchanged).
+ */
 KXSDK_API int KxBLN_Sdk_GetExtLedConfig(int handle, KX_EXT_LED_COLOR_CFG* cfg);
 
 /*
- * Sets the colour of the external LED at position (both sent unchecked).
- * Returns 0 or -1. One HTTP exchange (5000 ms).
+ * Sets the colour of the external LED lamp at position. Both values go to the
+ * camera unchecked, and both login kinds receive the same request. Returns 0
+ * when the camera accepts it, -1 when it refuses or does not answer.
  */
 KXSDK_API int KxBLN_Sdk_SetExtLedColor(int handle, int position, int colour);
 
 /*
- * Sets the colour (0 to 7; -1 otherwise, nothing sent) of external lamp index
- * (JSON-login cameras only; -1 without a request for the others). Returns 0
- * or -1. One HTTP exchange (5000 ms).
+ * Sets the colour (KX_LIGHT_COLOR_TYPE, 0 to 7) of the external lamp index; the
+ * index is sent as given, negative ones included. JSON-login cameras only.
+ * Returns 0 when the camera accepts it; -1 for another colour, a form-login
+ * camera (nothing sent either way), or when the camera refuses or does not
+ * answer.
  */
 KXSDK_API int KxBLN_Sdk_SetExternLightColor(int handle, int index, int colour);
 

@@ -116,18 +116,17 @@ bool CJsonConvert::AcceptReplyType(const std::string& reply, const std::string& 
 
 int CJsonConvert::get_ivs_i2s(int value, int range) {
   if (range == 0) return 0;
-  const int64_t product = Wrap32(static_cast<int64_t>(value) * 16384);
-  // int64 division also covers INT32_MIN / -1, which wraps back to INT32_MIN.
-  return Wrap32(product / range);
+  // 64-bit arithmetic: no product of two ints overflows it; only the result is
+  // narrowed to 32 bits.
+  return Wrap32(static_cast<int64_t>(value) * 16384 / range);
 }
 
 int CJsonConvert::get_ivs_s2i(int value, int range) {
-  const int64_t product = Wrap32(static_cast<int64_t>(value) * range);
-  const int64_t sum = Wrap32(product + 8192);
+  const int64_t sum = static_cast<int64_t>(value) * range + 8192;
   // Arithmetic shift: floor division by 16384.
   int64_t q = sum / 16384;
   if (sum % 16384 < 0) --q;
-  return static_cast<int>(q);
+  return Wrap32(q);
 }
 
 std::string CJsonConvert::GetLoginText(std::string user, std::string password) {

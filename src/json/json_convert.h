@@ -72,9 +72,9 @@ class CJsonConvert : public JsonDiscoveryMessages,
                               Json::Value& value);
 
   // Q14 rescaling: (value * 16384) / range and (value * range + 8192) >> 14,
-  // each giving the result 32-bit signed arithmetic with wrap-around gives
-  // (division truncating toward zero, shift rounding toward minus infinity).
-  // A range of 0 gives 0 from get_ivs_i2s.
+  // computed in 64-bit arithmetic (division truncating toward zero, shift
+  // rounding toward minus infinity) and narrowed to 32 bits. A range of 0
+  // gives 0 from get_ivs_i2s.
   static int get_ivs_i2s(int value, int range);
   static int get_ivs_s2i(int value, int range);
 

@@ -7,14 +7,9 @@
 namespace kxsdk {
 namespace network {
 
-namespace {
-
-// The user agent the cameras have always seen.
 const char kUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727;"
     "http://www.example.com)";
-
-}  // namespace
 
 HttpConnect::HttpConnect() : curl(nullptr), response_code(-1), port(80), timeout(5) {
   std::memset(error_buffer, 0, sizeof error_buffer);

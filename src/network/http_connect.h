@@ -12,6 +12,9 @@
 namespace kxsdk {
 namespace network {
 
+// The user agent the cameras have always seen, on every request and upload.
+extern const char kUserAgent[];
+
 class HttpConnect {
  public:
   // Method codes of Request.

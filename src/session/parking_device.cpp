@@ -319,6 +319,38 @@ bool parking_device::RootPost(std::string ip, int port, std::string path, std::s
                              reply, code);
 }
 
+int parking_device::Update(const char* file, const char* path) {
+  if (file == nullptr || path == nullptr) return -1;
+  std::string ip, cookie;
+  int port = 0;
+  GetBasicInfo(ip, port, cookie);
+  return updater.Start(ip.c_str(), static_cast<unsigned short>(port), path, cookie.c_str(), file,
+                       "file")
+             ? 0
+             : -1;
+}
+
+int parking_device::GetUpdateState() {
+  const UPDATE_ERROR error = updater.GetUpdateError();
+  switch (updater.GetUpdateState()) {
+    case UPDATE_IDLE:
+      return 0;
+    case UPDATE_UPLOADING:
+      return 2;
+    case UPDATE_UPLOADED:
+      return 3;
+    case UPDATE_FINISHED:
+      if (error == UPDATE_ERROR_WRITE || error == UPDATE_ERROR_TIMEOUT ||
+          error == UPDATE_ERROR_NETWORK) {
+        return 4;
+      }
+      return 1;
+    case UPDATE_FAILED:
+      return 1;
+  }
+  return 1;
+}
+
 void parking_device::GetBasicInfo(std::string& ip, int& port, std::string& cookie) {
   std::lock_guard<std::mutex> guard(mutex_);
   ip = ip_;
@@ -339,6 +371,13 @@ bool parking_device::IsConnect() {
 void parking_device::SetConnectFlag(bool flag) {
   std::lock_guard<std::mutex> guard(mutex_);
   connect_flag_ = flag;
+}
+
+bool parking_device::ExchangeConnectFlag(bool flag) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const bool old = connect_flag_;
+  connect_flag_ = flag;
+  return old;
 }
 
 int parking_device::GetResponseCode() {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "session/kx_update_http.h"
+
 namespace kxsdk {
 namespace session {
 
@@ -84,6 +86,13 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   int GetHandle();
   bool IsConnect();
   void SetConnectFlag(bool flag);
+  // Sets the connected flag and returns what it was, in one step: of two threads
+  // that see the same change, only one finds the old value different.
+  bool ExchangeConnectFlag(bool flag);
+  // A temporary session lives for one root operation; the connection monitor never
+  // probes it. Set before the session is registered.
+  void SetTemporary(bool temporary) { temporary_.store(temporary); }
+  bool IsTemporary() const { return temporary_.load(); }
   int GetResponseCode();
   bool GetIsFiclogin();
   void SetPollPlateId(int id) { poll_plate_id_.store(id); }
@@ -94,6 +103,15 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   std::string GetDeviceIp();
   bool IsIp(const char* text);
   int GetUrl(std::string& url);
+
+  // Starts the firmware upload of file to path on this session's camera, with its
+  // cookie, as the form field "file". 0 when the upload thread started; -1 for a
+  // null argument or while an upload runs.
+  int Update(const char* file, const char* path);
+  // Progress of the upload: 0 not begun, 2 uploading, 3 file sent and the answer
+  // awaited, 1 ended (success and every ending not under 4), 4 ended with a write,
+  // time-out or network error.
+  int GetUpdateState();
 
   // Not offered by the cameras: each returns -1.
   int GetSubStreamUrl(std::string& url);
@@ -130,8 +148,14 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   std::mutex relogin_mutex_;
 
   std::atomic<int> poll_plate_id_;
+  std::atomic<bool> temporary_{false};
   void* img_buffer_;
   void* plate_img_buffer_[kPlateImgBufferCount];
+
+ public:
+  // The session's firmware upload; destroyed first, so a running upload is stopped
+  // and awaited before anything else of the session goes.
+  KxUpdateHttp updater;
 };
 
 }  // namespace session

@@ -41,6 +41,13 @@ void SessionManager::GetHandles(std::vector<int>& out) {
   for (const auto& entry : map_) out.push_back(entry.first);
 }
 
+void SessionManager::GetMonitoredHandles(std::vector<int>& out) {
+  common::RecursiveLockScope scope(lock_);
+  for (const auto& entry : map_) {
+    if (entry.second && !entry.second->IsTemporary()) out.push_back(entry.first);
+  }
+}
+
 int SessionManager::NextHandle() {
   common::RecursiveLockScope scope(lock_);
   do {

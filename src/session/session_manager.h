@@ -28,6 +28,9 @@ class SessionManager {
   void Clear();
   // Appends every handle in ascending order.
   void GetHandles(std::vector<int>& out);
+  // The same without the handles of temporary sessions (what the connection
+  // monitor probes).
+  void GetMonitoredHandles(std::vector<int>& out);
 
   // A new handle: the next value of a counter that skips 0 and handles in use.
   int NextHandle();

@@ -1,0 +1,320 @@
+// Indicator lamp colours, control mode, lamp colours set directly, external lamps, the
+// external LED configuration and the external control device: the request texts and
+// the readers of the camera's replies (see json_lamp.h).
+#include "json/json_lamp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "json/json_convert.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+
+namespace {
+
+using kxsdk::json::FindMember;
+using kxsdk::json::GetInt;
+using kxsdk::json::GetString;
+using kxsdk::json::GetUInt;
+using kxsdk::json::WriteStyled;
+
+constexpr char kBusModule[] = "BUS_REQUEST_MESSAGE";
+constexpr char kEvsModule[] = "EVS_BUS_REQUEST";
+constexpr char kHttpModule[] = "HTTP_REQUEST_MESSAGE";
+
+// The styled text of {"type":type[,"module":module][,"body":body]}.
+std::string Styled(const char* type, const char* module = nullptr,
+                   const Json::Value* body = nullptr) {
+  Json::Value root(Json::objectValue);
+  root["type"] = type;
+  if (module != nullptr) root["module"] = module;
+  if (body != nullptr) root["body"] = *body;
+  return WriteStyled(root);
+}
+
+// True when key is absent from obj or holds null: such a member reads as 0 or "".
+bool Missing(const Json::Value& obj, const char* key) {
+  const Json::Value* member = FindMember(obj, key);
+  return member == nullptr || member->isNull();
+}
+
+// Member key of obj as an object to read from: missing or null reads as an empty
+// object; false for a member of any other kind.
+bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
+  static const Json::Value empty(Json::objectValue);
+  if (Missing(obj, key)) {
+    out = &empty;
+    return true;
+  }
+  return kxsdk::json::GetObjectMember(obj, key, out);
+}
+
+// An unsigned number: missing or null = 0, an integer in 0..UINT32_MAX as it is,
+// anything else (a text, a negative number, a fraction) refuses the reply.
+bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
+  if (Missing(obj, key)) {
+    out = 0;
+    return true;
+  }
+  return GetUInt(obj, key, out);
+}
+
+// A signed number: missing or null = 0, an int32 as it is, anything else refuses.
+bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
+  if (Missing(obj, key)) {
+    out = 0;
+    return true;
+  }
+  return GetInt(obj, key, out);
+}
+
+// A text: missing or null = empty, a string as it is, anything else refuses.
+bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
+  if (Missing(obj, key)) {
+    out.clear();
+    return true;
+  }
+  return GetString(obj, key, out);
+}
+
+// The "body" of an accepted reply, or false when the reply is refused.
+bool AcceptedBody(const std::string& reply, const char* type, std::string& error,
+                  Json::Value& root, const Json::Value*& body) {
+  return CJsonConvert::IsProtocolText(reply, type, error, root) &&
+         ObjectOrEmpty(root, "body", body);
+}
+
+// The record text of a char[size] field: up to its NUL, or all size bytes when the
+// caller filled every one.
+std::string FieldText(const char* field, std::size_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
+}
+
+// The three colour values of the indicator lamp, read from a colour reply.
+struct ColorValues {
+  uint32_t enable = 0, free = 0, occupy = 0, alarm = 0;
+};
+
+bool ReadColorReply(const std::string& reply, bool with_alarm, std::string& error,
+                    ColorValues& values) {
+  Json::Value root;
+  const Json::Value* body = nullptr;
+  const Json::Value* colours = nullptr;
+  return AcceptedBody(reply, "get_parking_color_cfg", error, root, body) &&
+         UIntOrZero(*body, "externalcontrol_enable", values.enable) &&
+         ObjectOrEmpty(*body, "parkingledcolorcfg", colours) &&
+         UIntOrZero(*colours, "parkingfreeledcolor", values.free) &&
+         UIntOrZero(*colours, "parkingoccupyledcolor", values.occupy) &&
+         (!with_alarm || UIntOrZero(*colours, "parkingalarmledcolor", values.alarm));
+}
+
+Json::Value ColorBody(const KX_PARKING_COLOR_CFG& cfg, bool with_alarm) {
+  Json::Value colours(Json::objectValue);
+  colours["parkingfreeledcolor"] = static_cast<int>(cfg.parking_free_led_color);
+  colours["parkingoccupyledcolor"] = static_cast<int>(cfg.parking_occupy_led_color);
+  if (with_alarm) colours["parkingalarmledcolor"] = static_cast<int>(cfg.parking_alarm_led_color);
+  Json::Value body(Json::objectValue);
+  body["externalcontrol_enable"] = static_cast<int>(cfg.external_control_enable);
+  body["parkingledcolorcfg"] = colours;
+  return body;
+}
+
+}  // namespace
+
+// ---- Request builders ---------------------------------------------------------
+
+std::string JsonLampMessages::GetParkingColorCfgText() { return Styled("get_parking_color_cfg"); }
+
+std::string JsonLampMessages::SetParkingColorCfgText(const KX_PARKING_COLOR_CFG* cfg) {
+  if (cfg == nullptr) return std::string();
+  const Json::Value body = ColorBody(*cfg, false);
+  return Styled("set_parking_color_cfg", nullptr, &body);
+}
+
+std::string JsonLampMessages::GetParkingColorCfgTextV2() {
+  return Styled("get_parking_color_cfg", kBusModule);
+}
+
+std::string JsonLampMessages::SetParkingColorCfgTextV2(const KX_PARKING_COLOR_CFG* cfg) {
+  if (cfg == nullptr) return std::string();
+  const Json::Value body = ColorBody(*cfg, true);
+  return Styled("set_parking_color_cfg", kBusModule, &body);
+}
+
+std::string JsonLampMessages::GetControlModeText() { return Styled("get_ctr_mdl", kBusModule); }
+
+std::string JsonLampMessages::SetControlModeText(int mode) {
+  Json::Value body(Json::objectValue);
+  body["model"] = mode;
+  return Styled("set_ctr_mdl", nullptr, &body);
+}
+
+std::string JsonLampMessages::SetDeviceLightColorText(int colour) {
+  Json::Value body(Json::objectValue);
+  body["led"] = colour;
+  return Styled("set_dev_led", kEvsModule, &body);
+}
+
+std::string JsonLampMessages::SetExternLightColorText(int index, int colour) {
+  Json::Value body(Json::objectValue);
+  body["index"] = index;
+  body["led"] = colour;
+  return Styled("set_extern_dev_led", kEvsModule, &body);
+}
+
+std::string JsonLampMessages::SetDeviceExtLedColor(int position, int colour) {
+  Json::Value body(Json::objectValue);
+  body["position"] = position;
+  body["ext_led_color"] = colour;
+  return Styled("set_dev_ext_led", nullptr, &body);
+}
+
+std::string JsonLampMessages::GetDeviceExtLedCfgText() {
+  return Styled("get_ext_parking_color_cfg");
+}
+
+std::string JsonLampMessages::SetDeviceExtLedCfgText(const KX_EXT_LED_COLOR_CFG* cfg) {
+  if (cfg == nullptr) return std::string();
+  Json::Value items(Json::arrayValue);
+  for (const KX_EXT_LED_COLOR_ITEM& item : cfg->ext_led_color_cfg) {
+    Json::Value entry(Json::objectValue);
+    entry["position"] = static_cast<Json::UInt>(item.position);
+    entry["freeledcolor"] = static_cast<Json::UInt>(item.free_led_color);
+    entry["occupyledcolor"] = static_cast<Json::UInt>(item.occupy_led_color);
+    entry["alarmledcolor"] = static_cast<Json::UInt>(item.alarm_led_color);
+    items.append(entry);
+  }
+  Json::Value body(Json::objectValue);
+  body["enable"] = static_cast<int>(cfg->enable);
+  body["extledcolorcfg"] = items;
+  return Styled("set_ext_parking_color_cfg", nullptr, &body);
+}
+
+std::string JsonLampMessages::GetParkingExtDeviceCfgText() {
+  return Styled("get_ext_device_cfg", kHttpModule);
+}
+
+std::string JsonLampMessages::SetParkingExtDeviceCfgText(const KX_PARKING_EXT_DEVICE_CFG* cfg) {
+  if (cfg == nullptr) return std::string();
+  Json::Value body(Json::objectValue);
+  body["ext_device_enable"] = static_cast<int>(cfg->ext_device_enable);
+  body["ext_device_ip"] = FieldText(cfg->ext_device_ip, sizeof(cfg->ext_device_ip));
+  return Styled("set_ext_device_cfg", kHttpModule, &body);
+}
+
+// ---- Reply parsers --------------------------------------------------------------
+
+bool JsonLampMessages::praseParkingColorCfgText(const std::string& reply,
+                                                KX_PARKING_COLOR_CFG* cfg, std::string& error) {
+  try {
+    ColorValues v;
+    if (cfg == nullptr || !ReadColorReply(reply, false, error, v)) return false;
+    cfg->external_control_enable = static_cast<uint16_t>(v.enable);
+    cfg->parking_free_led_color = static_cast<uint16_t>(v.free);
+    cfg->parking_occupy_led_color = static_cast<uint16_t>(v.occupy);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool JsonLampMessages::praseParkingColorCfgTextV2(const std::string& reply,
+                                                  KX_PARKING_COLOR_CFG* cfg, std::string& error) {
+  try {
+    ColorValues v;
+    if (cfg == nullptr || !ReadColorReply(reply, true, error, v)) return false;
+    cfg->external_control_enable = static_cast<uint16_t>(v.enable);
+    cfg->parking_free_led_color = static_cast<uint16_t>(v.free);
+    cfg->parking_occupy_led_color = static_cast<uint16_t>(v.occupy);
+    cfg->parking_alarm_led_color = static_cast<uint16_t>(v.alarm);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool JsonLampMessages::praseControlModeText(const std::string& reply, int* mode,
+                                            std::string& error) {
+  try {
+    if (mode == nullptr) return false;
+    Json::Value root;
+    const Json::Value* body = nullptr;
+    int32_t value = 0;
+    if (!AcceptedBody(reply, "get_ctr_mdl", error, root, body) ||
+        !IntOrZero(*body, "model", value)) {
+      return false;
+    }
+    *mode = value;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool JsonLampMessages::parseGetDeviceExtLedCfg(const std::string& reply,
+                                               KX_EXT_LED_COLOR_CFG* cfg, std::string& error) {
+  try {
+    if (cfg == nullptr) return false;
+    Json::Value root;
+    const Json::Value* body = nullptr;
+    uint32_t enable = 0;
+    if (!AcceptedBody(reply, "get_ext_parking_color_cfg", error, root, body) ||
+        !UIntOrZero(*body, "enable", enable)) {
+      return false;
+    }
+    static const Json::Value kNoElements(Json::arrayValue);
+    const Json::Value* elements = &kNoElements;
+    if (!Missing(*body, "extledcolorcfg") &&
+        !kxsdk::json::GetArrayMember(*body, "extledcolorcfg", elements)) {
+      return false;
+    }
+    // Everything is read into a copy first, so a refusal writes nothing.
+    KX_EXT_LED_COLOR_ITEM items[KX_EXT_LED_ITEM_MAX] = {};
+    const Json::ArrayIndex count =
+        std::min<Json::ArrayIndex>(elements->size(), KX_EXT_LED_ITEM_MAX);
+    for (Json::ArrayIndex i = 0; i < count; ++i) {
+      const Json::Value& element = (*elements)[i];
+      if (element.isNull()) continue;
+      if (!element.isObject()) return false;
+      KX_EXT_LED_COLOR_ITEM& item = items[i];
+      if (!UIntOrZero(element, "position", item.position) ||
+          !UIntOrZero(element, "freeledcolor", item.free_led_color) ||
+          !UIntOrZero(element, "occupyledcolor", item.occupy_led_color) ||
+          !UIntOrZero(element, "alarmledcolor", item.alarm_led_color)) {
+        return false;
+      }
+    }
+    cfg->enable = static_cast<uint16_t>(enable);
+    std::memcpy(cfg->ext_led_color_cfg, items, sizeof(items));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool JsonLampMessages::praseParkingExtDeviceCfgText(const std::string& reply,
+                                                    KX_PARKING_EXT_DEVICE_CFG* cfg,
+                                                    std::string& error) {
+  try {
+    if (cfg == nullptr) return false;
+    Json::Value root;
+    const Json::Value* body = nullptr;
+    uint32_t enable = 0;
+    std::string address;
+    if (!AcceptedBody(reply, "get_ext_device_cfg", error, root, body) ||
+        !UIntOrZero(*body, "ext_device_enable", enable) ||
+        !TextOrEmpty(*body, "ext_device_ip", address)) {
+      return false;
+    }
+    cfg->ext_device_enable = static_cast<uint16_t>(enable);
+    std::memset(cfg->ext_device_ip, 0, sizeof(cfg->ext_device_ip));
+    const std::size_t n =
+        std::min(std::strlen(address.c_str()), sizeof(cfg->ext_device_ip) - 1);
+    std::memcpy(cfg->ext_device_ip, address.data(), n);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
