@@ -42,10 +42,11 @@ class BatchSdk : public FakeSdk {
   std::vector<KX_HTTP_SERVER_PARAMETER> http_written;
   std::vector<std::vector<KX_IP_CONFIG_PARAMTER>> ip_batches;
 
-  // Open for hold_address waits until Release(); held() tells that it waits.
-  void Hold(const std::string& address) {
+  // Open and the node read of the held addresses wait until Release(); Held()
+  // tells that one waits.
+  void Hold(const std::set<std::string>& addresses) {
     std::lock_guard<std::mutex> guard(mutex_);
-    hold_address_ = address;
+    hold_addresses_ = addresses;
     released_ = false;
   }
   void Release() {
@@ -57,7 +58,7 @@ class BatchSdk : public FakeSdk {
   }
   bool Held() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return holding_;
+    return holding_ > 0;
   }
   // The calls as "Name address" (address of the handle, or the ip argument).
   std::vector<std::string> Log() const {
@@ -73,14 +74,7 @@ class BatchSdk : public FakeSdk {
 
   int Open(const char* ip, int port, const char* user, const char* password) override {
     const std::string address = ip != nullptr ? ip : "";
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!hold_address_.empty() && address == hold_address_) {
-        holding_ = true;
-        cv_.wait(lock, [this] { return released_; });
-        holding_ = false;
-      }
-    }
+    WaitWhileHeld(address);
     const int handle = FakeSdk::Open(ip, port, user, password);
     std::lock_guard<std::mutex> guard(mutex_);
     auto failing = opens_failing_after_update.find(address);
@@ -126,6 +120,7 @@ class BatchSdk : public FakeSdk {
     return CameraResultOr(ip, "RootUpdate", result);
   }
   int RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE* nodes, int count) override {
+    WaitWhileHeld(ip);
     FakeSdk::RootGetDeviceDstNode(ip, nodes, count);
     std::lock_guard<std::mutex> guard(mutex_);
     int& failures = node_failures[ip];
@@ -188,6 +183,13 @@ class BatchSdk : public FakeSdk {
   }
 
  private:
+  void WaitWhileHeld(const std::string& address) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (hold_addresses_.count(address) == 0) return;
+    ++holding_;
+    cv_.wait(lock, [this] { return released_; });
+    --holding_;
+  }
   int CameraResult(const std::string& address, const std::string& name) const {
     return CameraResultOr(address, name, Result(name));
   }
@@ -200,9 +202,9 @@ class BatchSdk : public FakeSdk {
 
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::string hold_address_;
+  std::set<std::string> hold_addresses_;
   bool released_ = true;
-  bool holding_ = false;
+  int holding_ = 0;
   std::set<std::string> updated_;
   std::map<std::string, std::map<std::string, int>> camera_results_;
 };

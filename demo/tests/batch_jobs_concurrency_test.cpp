@@ -210,7 +210,7 @@ TEST(RowJobs, OnlineDetectionReadsLiveTicksAndResult15Fails) {
   const RowMirrors rows = Mirrors({{"10.0.0.1", true}, {"10.0.0.2", true}, {"10.0.0.3", true}});
   std::mutex lock;
   std::vector<std::pair<int, bool>> results;
-  sdk.Hold("10.0.0.1");
+  sdk.Hold({"10.0.0.1"});
   std::thread worker([&] {
     RunRowJob(sdk, kLogin, rows, [](SdkApi& s, int h) { return OnlineStep(s, h, 1); },
               [&](int row, bool ok) {
@@ -319,7 +319,7 @@ TEST(Upgrade, ClearedFlagStartsNoFurtherCamera) {
   UpgradeQueue queue;
   queue.Append({"A", "E"});
   std::atomic<bool> running{true};
-  f.sdk.Hold("A");
+  f.sdk.Hold({"A"});
   std::thread worker([&] {
     UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, running, "/fw.bin",
                   [](const std::string&, int, const std::string&) {});
