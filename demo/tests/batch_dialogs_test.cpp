@@ -141,7 +141,7 @@ TEST_F(MainBatchTest, ResetModesAndMessages) {
   AddCameras({{"10.0.0.1", "m1"}}, false);
   Click("id1128");
   EXPECT_EQ(Messages(), QStringList{U("请选择需要恢复的设备")});
-  EXPECT_EQ(sdk.Count("Open"), 0);
+  EXPECT_EQ(sdk.Count("ResetCfg"), 0);
   window->deviceList()->setChecked(0, true);
   for (const char* radio : {"id1129", "id1130"}) {
     Find<QRadioButton>(window.get(), radio)->setChecked(true);
