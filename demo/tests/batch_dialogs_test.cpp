@@ -332,7 +332,8 @@ TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
   d.onTick();
   d.onTick();
   d.reject();  // a close request while running
-  EXPECT_EQ(prompts.MessageTexts(), QStringList{U("配置完成才能关闭")});
+  QTest::keyClick(&d, Qt::Key_Escape);  // so is Esc
+  EXPECT_EQ(prompts.MessageTexts(), (QStringList{U("配置完成才能关闭"), U("配置完成才能关闭")}));
   EXPECT_EQ(d.result(), 0);
   // A restart begins again at the first camera and minor.
   button->click();
@@ -535,13 +536,17 @@ TEST(BatchPushDialog, LoaderAndCloseSequence) {
   EXPECT_EQ(std::string(devices[3].relation.dis_addr[0].s_addr), "");
   EXPECT_EQ(devices[3].pos_x, 0);
 
+  d->show();
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
+  EXPECT_TRUE(d->isVisible());  // Enter and Esc are ignored
+  EXPECT_TRUE(f.positions.saved.empty());
   web->click();
   EXPECT_EQ(f.prompts.MessageTexts(), QStringList{U("启动服务失败")});
   f.positions.startable = true;
   web->click();
   EXPECT_EQ(f.positions.ports, (std::vector<int>{8080, 8080}));
   EXPECT_EQ(web->text(), U("停止HTTP服务"));
-  d->reject();
+  d->close();  // the close box runs the close sequence
   EXPECT_FALSE(f.positions.running);
   ASSERT_EQ(f.positions.saved.size(), 1u);
   EXPECT_EQ(f.positions.saved[0].size(), 4u);
@@ -841,9 +846,11 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   f.sdk.Hold({"A"});
   Find<QPushButton>(d.get(), "id1069")->click();
   ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
+  d->show();
   d->close();  // the close box is off while upgrading
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
+  EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(d->upgrading());
-  EXPECT_TRUE(d->isVisible() || d->result() == 0);
   std::thread releaser = ReleaseLater(f.sdk);
   d->reject();
   releaser.join();
