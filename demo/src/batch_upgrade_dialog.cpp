@@ -152,6 +152,10 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
     prompts_.Message(this, U("请选择待升级的设备"), U("提示"));
     return;
   }
+  // The workers of the last upgrade end once the queue has nothing left for them:
+  // joined before this run's cameras are queued, none of them takes one with the
+  // last run's file.
+  joinWorkers();
   queue_.Append(run);
   chosen_ = static_cast<int>(run.size());
   upgrading_ = true;
@@ -159,7 +163,6 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
   poll_timer_.stop();
   summary_->setText(U("共选择%1台").arg(chosen_));
 
-  joinWorkers();
   running_ = true;
   const std::string path = QFile::encodeName(path_->text()).toStdString();
   const std::size_t n = std::min<std::size_t>(5, queue_.Size());
