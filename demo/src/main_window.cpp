@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "adapters.h"
+#include "batch_dialogs.h"
 #include "check_list_view.h"
 #include "demo_clock.h"
 #include "demo_constants.h"
@@ -58,6 +59,7 @@ CkxBaylaneTestDlg::CkxBaylaneTestDlg(const DemoServices& s, QWidget* parent)
   setWindowTitle(QStringLiteral("车位引导SDK DEMO(2.0)"));
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   buildWindow();
+  connectBatchButtons(s.batchDialogs);
   // Job ends come from worker threads; the slot runs on the user-interface thread.
   connect(this, &CkxBaylaneTestDlg::batchFinished, this, &CkxBaylaneTestDlg::onBatchFinished,
           Qt::QueuedConnection);
@@ -530,8 +532,6 @@ void CkxBaylaneTestDlg::onSegmentTextChanged(const QString& text) {
   segment_edit_->setText(shortened);
   prompts_.Message(this, U("网络段超过255"), appName());
 }
-
-void CkxBaylaneTestDlg::onBatchFinished(int) {}
 
 QStringList CkxBaylaneTestDlg::getCheckedDeviceIps() const {
   QStringList ips;

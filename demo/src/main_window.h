@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -25,6 +26,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class AdapterProvider;
+class BatchDialogFactory;
+class QTimer;
 class CheckListView;
 class Clock;
 class DemoSettings;
@@ -42,6 +45,7 @@ struct DemoServices {
   Clock* clock = nullptr;
   Sleeper* sleeper = nullptr;
   AdapterProvider* adapters = nullptr;
+  BatchDialogFactory* batchDialogs = nullptr;  // null: the program's batch dialogs
 };
 
 class CkxBaylaneTestDlg : public QDialog {
@@ -159,4 +163,24 @@ class CkxBaylaneTestDlg : public QDialog {
   QLineEdit* trigger_minutes_ = nullptr;
   IpAddressEdit* gateway_ = nullptr;
   IpAddressEdit* netmask_ = nullptr;
+
+  // ---- Batch jobs and batch dialogs (main_window_batch.cpp) ----
+ public:
+  void onLightColourClicked();
+  void onResetClicked();
+  void onSnapshotClicked();
+  void onTriggerClicked();
+  // Timer 2027: one trigger job unless the last one still runs.
+  void onTriggerTick();
+  void onBatchSetDeviceIp();
+  // The batch-dialog buttons 1073, 1074, 1124, 1068, 1069 and 1159.
+  void onBatchDialogClicked(int id);
+  QTimer* triggerTimer() const { return trigger_tick_; }
+
+ private:
+  void connectBatchButtons(BatchDialogFactory* dialogs);
+  void enableButton(int id);
+  std::unique_ptr<BatchDialogFactory> own_batch_dialogs_;
+  BatchDialogFactory* batch_dialogs_ = nullptr;
+  QTimer* trigger_tick_ = nullptr;
 };

@@ -1,0 +1,81 @@
+// What the batch dialogs share: a list of camera rows ("全选", "设备IP",
+// "配置结果") with row colours by item data, a select-all toggle that lives for the
+// whole program run, the camera login, and one worker slot for jobs that walk the
+// ticked rows. The worker reports each row by a queued call; the slot is joined
+// before the next job and when the dialog closes.
+#pragma once
+
+#include "batch_jobs.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class CheckListView;
+class DemoSettings;
+class QLabel;
+class QPushButton;
+class SdkApi;
+
+namespace batch {
+
+// Item data of the rows and their background colours.
+constexpr int kRowReset = 1;
+constexpr int kRowSuccess = 2;
+constexpr int kRowFailure = 3;
+QColor RowColour(int itemData);  // invalid for other values
+
+// The batch jobs' login from the settings (GB2312; a text GB2312 cannot hold is
+// sent empty).
+CameraLogin LoginFromSettings(const DemoSettings& settings);
+
+// Lets a header click on column 0 of list use *toggle (shared by every dialog of
+// one kind) instead of the list's own.
+void UseSharedToggle(CheckListView* list, bool* toggle);
+
+// "<label>超过N个字节" when text needs more than size - 1 GB2312 bytes (or is no
+// GB2312); empty when it fits a record field of size bytes.
+QString FieldFitError(const QString& label, const QString& text, int size);
+
+QString U(const char* text);
+
+}  // namespace batch
+
+class BatchRowDialog : public QDialog {
+  Q_OBJECT
+ public:
+  BatchRowDialog(SdkApi& sdk, const DemoSettings& settings, QWidget* parent);
+  ~BatchRowDialog() override;
+
+  // Appends a row for address unless a row shows it already (before exec()).
+  void addAddress(const QString& address);
+
+  CheckListView* list() const { return list_; }
+  bool jobRunning() const { return worker_.joinable(); }
+
+ protected:
+  // The list with its columns; the result column's width.
+  void setUpList(int id, int resultWidth, bool* sharedToggle);
+  // Clears column 2 and sets item data 1 in every row.
+  void resetResults();
+  // Waits for the slot's thread, then runs step over the ticked rows. live: the
+  // job sees check boxes changed while it runs (for rows it comes to later);
+  // otherwise the ticks are taken now. onEnd runs on this thread after the job.
+  void startRowJob(CameraStep step, bool live, std::function<void()> onEnd);
+  // Waits for the slot's thread.
+  void joinWorker();
+  // One row's result (the user-interface thread).
+  void showRowResult(int row, bool ok);
+
+  SdkApi& sdk_;
+  CameraLogin login_;
+
+ private:
+  CheckListView* list_ = nullptr;
+  std::shared_ptr<RowMirrors> mirror_;
+  std::thread worker_;
+};

@@ -1,0 +1,860 @@
+// The main window's batch buttons and the batch dialogs over the fake SDK, with
+// recorded prompts, a recording sleeper and no real waits.
+#include "batch_dialogs.h"
+#include "batch_fakes.h"
+#include "batch_ibeacon_dialog.h"
+#include "batch_lamp_dialog.h"
+#include "batch_online_dialog.h"
+#include "batch_push_dialog.h"
+#include "batch_upgrade_dialog.h"
+#include "check_list_view.h"
+#include "demo_settings.h"
+#include "ip_address_edit.h"
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+template <typename Predicate>
+bool WaitFor(Predicate done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+template <typename T>
+T* Find(QWidget* w, const char* name) {
+  T* child = w->findChild<T*>(QLatin1String(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+// Releases the fake's held calls a little later, from a thread of its own (the
+// user-interface thread is then waiting for a worker).
+std::thread ReleaseLater(BatchSdk& sdk) {
+  return std::thread([&sdk] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sdk.Release();
+  });
+}
+
+QColor Background(CheckListView* list, int row) { return list->item(row, 0)->background().color(); }
+
+class RecordingBatchDialogs : public BatchDialogFactory {
+ public:
+  void RunBatchIbeacon(QWidget*, const QStringList& a) override { runs.push_back({"ibeacon", a}); }
+  void RunBatchBusiness(QWidget*, const QStringList& a) override { runs.push_back({"business", a}); }
+  void RunBatchOnline(QWidget*, const QStringList& a) override { runs.push_back({"online", a}); }
+  void RunBatchPush(QWidget*, const QStringList& a) override { runs.push_back({"push", a}); }
+  void RunBatchUpgrade(QWidget*, const std::vector<UpdateDeviceItem>& items) override {
+    upgrades = items;
+    runs.push_back({"upgrade", {}});
+  }
+  void RunBatchTime(QWidget*, const QStringList& a) override { runs.push_back({"time", a}); }
+  std::vector<std::pair<std::string, QStringList>> runs;
+  std::vector<UpdateDeviceItem> upgrades;
+};
+
+// ---- Main window ---------------------------------------------------------------
+
+class MainBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    services.sdk = &sdk;
+    services.prompts = &prompts;
+    services.factory = &factory;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.sleeper = &sleeper;
+    services.adapters = &adapters;
+    services.batchDialogs = &dialogs;
+    window = std::make_unique<CkxBaylaneTestDlg>(services);
+    window->setConnectionLogPath(dir.filePath(QStringLiteral("connet.log")).toStdString());
+    window->setOutput(&out);
+    window->initialise();
+  }
+  // Rows in address order, all ticked unless said otherwise.
+  void AddCameras(const std::vector<std::pair<const char*, const char*>>& cameras, bool tick = true) {
+    for (const auto& c : cameras) window->onDeviceFound(MakeRelation(c.first, c.second));
+    for (int r = 0; r < window->deviceList()->rowCount(); ++r) window->deviceList()->setChecked(r, tick);
+  }
+  void Click(const char* id) { Find<QPushButton>(window.get(), id)->click(); }
+  QStringList Messages() const { return prompts.MessageTexts(); }
+
+  QTemporaryDir dir;
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  FakeDialogFactory factory;
+  RecordingBatchDialogs dialogs;
+  DemoSettings settings;
+  FixedClock clock;
+  RecordingSleeper sleeper;
+  FakeAdapters adapters;
+  DemoServices services;
+  std::ostringstream out;
+  std::unique_ptr<CkxBaylaneTestDlg> window;
+};
+
+TEST_F(MainBatchTest, LampColourReenablesItsButton) {
+  AddCameras({{"10.0.0.1", "m1"}, {"10.0.0.2", "m2"}});
+  Find<QComboBox>(window.get(), "id1101")->setCurrentIndex(6);
+  Click("id1067");
+  ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>(window.get(), "id1067")->isEnabled(); }));
+  EXPECT_EQ(sdk.Count("SetDeviceLightColor"), 2);
+  EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(MainBatchTest, ResetModesAndMessages) {
+  AddCameras({{"10.0.0.1", "m1"}}, false);
+  Click("id1128");
+  EXPECT_EQ(Messages(), QStringList{U("请选择需要恢复的设备")});
+  EXPECT_EQ(sdk.Count("ResetCfg"), 0);
+  window->deviceList()->setChecked(0, true);
+  for (const char* radio : {"id1129", "id1130"}) {
+    Find<QRadioButton>(window.get(), radio)->setChecked(true);
+    prompts.messages.clear();
+    Click("id1128");
+    EXPECT_FALSE(Find<QPushButton>(window.get(), "id1128")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !prompts.messages.empty(); }));
+    EXPECT_EQ(prompts.messages[0].text, U("批量恢复默认配置完成"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("kxBaylaneTest"));
+    EXPECT_TRUE(Find<QPushButton>(window.get(), "id1128")->isEnabled());
+  }
+  std::vector<std::string> levels;
+  for (const auto& c : sdk.Calls())
+    if (c.name == "ResetCfg") levels.push_back(c.args.substr(c.args.find(',') + 1));
+  EXPECT_EQ(levels, (Strings{"1", "0"}));
+}
+
+TEST_F(MainBatchTest, SnapshotMessages) {
+  AddCameras({{"10.0.0.1", "m1"}}, false);
+  Click("id1072");
+  EXPECT_EQ(Messages(), QStringList{U("请选择截图的设备")});
+  window->deviceList()->setChecked(0, true);
+  sdk.snapshot_lengths["10.0.0.1"] = 100;  // too small: nothing is stored
+  prompts.messages.clear();
+  Click("id1072");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.messages.empty(); }));
+  EXPECT_EQ(Messages(), QStringList{U("批量截图完成")});
+  EXPECT_TRUE(Find<QPushButton>(window.get(), "id1072")->isEnabled());
+  EXPECT_EQ(sdk.Count("GetSnapImage"), 1);
+}
+
+TEST_F(MainBatchTest, TriggerPeriodsAndBusyTick) {
+  auto* minutes = Find<QLineEdit>(window.get(), "id1059");
+  auto* button = Find<QPushButton>(window.get(), "id1060");
+  for (const char* bad : {"0", "11", "abc"}) {
+    prompts.messages.clear();
+    minutes->setText(QString::fromLatin1(bad));
+    button->click();
+    EXPECT_EQ(Messages(), QStringList{U("触发时间在1-10分钟之间,请重新输入!")}) << bad;
+    EXPECT_FALSE(window->triggerTimer()->isActive());
+  }
+  for (const auto& c : std::vector<std::pair<const char*, int>>{{"1", 60000}, {"10", 600000}}) {
+    minutes->setText(QString::fromLatin1(c.first));
+    button->click();
+    EXPECT_TRUE(window->triggerTimer()->isActive());
+    EXPECT_EQ(window->triggerTimer()->interval(), c.second);
+    EXPECT_EQ(button->text(), U("停止批量触发"));
+    button->click();
+    EXPECT_FALSE(window->triggerTimer()->isActive());
+    EXPECT_EQ(button->text(), U("开始批量触发"));
+  }
+  // A tick while the last job runs starts nothing.
+  AddCameras({{"10.0.0.1", "m1"}});
+  sdk.Hold({"10.0.0.1"});
+  window->onTriggerTick();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  window->onTriggerTick();
+  sdk.Release();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Count("ForceTrigger") == 1; }));
+  window->done(0);  // joins the trigger worker
+  EXPECT_EQ(sdk.Count("ForceTrigger"), 1);
+}
+
+TEST_F(MainBatchTest, AddressChange) {
+  Click("id1094");
+  EXPECT_EQ(Messages(), QStringList{U("当前列表无设备，请先搜索设备。")});
+  EXPECT_TRUE(prompts.questions.empty());
+  AddCameras({{"10.0.0.1", "m1"}, {"10.0.0.2", ""}, {"10.0.0.3", "m3"}, {"10.0.0.4", "m4"},
+              {"10.0.0.5", "m5"}, {"10.0.0.6", "m6"}});
+  auto* start = Find<IpAddressEdit>(window.get(), "id1091");
+  auto* end = Find<IpAddressEdit>(window.get(), "id1092");
+
+  prompts.messages.clear();
+  prompts.answer = false;
+  start->setText(QStringLiteral("192.168.1.252"));
+  end->setText(QStringLiteral("192.168.3.1"));
+  Click("id1094");
+  EXPECT_EQ(prompts.questions.back().text, U("是否批量修改设备IP。"));
+  EXPECT_EQ(prompts.questions.back().caption, U("询问"));
+  EXPECT_TRUE(Messages().isEmpty());
+  EXPECT_TRUE(sdk.ip_batches.empty());
+
+  prompts.answer = true;
+  Click("id1094");
+  ASSERT_EQ(sdk.ip_batches.size(), 1u);
+  const auto& records = sdk.ip_batches[0];
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(std::string(records[0].ip), "192.168.1.252");
+  EXPECT_EQ(std::string(records[1].ip), "192.168.1.253");
+  EXPECT_EQ(std::string(records[1].mac), "");
+  EXPECT_EQ(std::string(records[2].ip), "192.168.2.1");
+  EXPECT_EQ(std::string(records[2].mac), "m6");
+  EXPECT_EQ(std::string(records[2].gateway), "192.168.1.1");
+  EXPECT_EQ(std::string(records[2].netmask), "255.255.255.0");
+  EXPECT_EQ(prompts.messages.back().text, U("配置IP成功!"));
+  EXPECT_EQ(prompts.messages.back().caption, QStringLiteral("kxBaylaneTest"));
+
+  sdk.SetResult("RootSetDeviceIp", -1);
+  Click("id1094");
+  EXPECT_EQ(Messages().back(), U("配置IP出错,请重试。"));
+
+  end->setText(QStringLiteral("192.168.1.1"));
+  Click("id1094");
+  EXPECT_EQ(Messages().back(), U("起始IP不能大于结束IP。"));
+  start->setText(QString());
+  Click("id1094");
+  EXPECT_EQ(Messages().back(), U("起始和结束IP不能为空。"));
+
+  start->setText(QStringLiteral("192.168.1.10"));
+  end->setText(QStringLiteral("192.168.1.20"));
+  for (int r = 0; r < 6; ++r) window->deviceList()->setChecked(r, false);
+  Click("id1094");
+  EXPECT_EQ(Messages().back(), U("请选择待修改IP的设备, 或检查IP配置参数!"));
+  EXPECT_EQ(sdk.ip_batches.size(), 2u);
+}
+
+TEST_F(MainBatchTest, BatchDialogButtonsHandOver) {
+  for (const char* id : {"id1074", "id1124", "id1068", "id1069"}) {
+    prompts.messages.clear();
+    Click(id);
+    EXPECT_EQ(Messages(), QStringList{U("设备列表为空，请先搜索设备!")}) << id;
+  }
+  prompts.messages.clear();
+  Click("id1159");
+  Click("id1073");
+  EXPECT_EQ(Messages(), (QStringList{U("当前列表无设备，请先搜索设备。"), U("请选择需要配置蓝牙的设备")}));
+  EXPECT_TRUE(dialogs.runs.empty());
+
+  KX_DEVICE_RELATION r = MakeRelation("10.0.0.2", "m2", "cam2", "U2");
+  window->onDeviceFound(MakeRelation("10.0.0.1", "m1"));
+  window->onDeviceFound(r);
+  window->deviceList()->setChecked(1, true);
+  for (const char* id : {"id1073", "id1074", "id1124", "id1068", "id1159", "id1069"}) Click(id);
+  const QStringList both{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
+  ASSERT_EQ(dialogs.runs.size(), 6u);
+  EXPECT_EQ(dialogs.runs[0], (std::pair<std::string, QStringList>{"ibeacon", {QStringLiteral("10.0.0.2")}}));
+  EXPECT_EQ(dialogs.runs[1], (std::pair<std::string, QStringList>{"business", both}));
+  EXPECT_EQ(dialogs.runs[2], (std::pair<std::string, QStringList>{"online", both}));
+  EXPECT_EQ(dialogs.runs[3], (std::pair<std::string, QStringList>{"push", both}));
+  EXPECT_EQ(dialogs.runs[4], (std::pair<std::string, QStringList>{"time", both}));
+  ASSERT_EQ(dialogs.upgrades.size(), 2u);
+  const UpdateDeviceItem& item = dialogs.upgrades[1];
+  CheckListView* list = window->deviceList();
+  EXPECT_EQ(item.ip, QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(item.port, 80);
+  EXPECT_EQ(item.mac, list->text(1, 2));
+  EXPECT_EQ(item.name, list->text(1, 3));
+  EXPECT_EQ(item.bleText, list->text(1, 4));
+  EXPECT_EQ(item.name, QStringLiteral("cam2"));
+}
+
+// ---- Batch iBeacon ---------------------------------------------------------------
+
+QStringList Addresses(int n) {
+  QStringList list;
+  for (int i = 0; i < n; ++i) list << QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+  return list;
+}
+
+TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  {
+    CBatchIbeacon d(sdk, prompts, settings, Addresses(900));
+    EXPECT_EQ(d.windowTitle(), U("批量蓝牙"));
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"id1101", "EBB12775-D0A7-3CA8-BCBC-E8AD74814389"}, {"id1102", "10105"}, {"id1128", "35815"},
+        {"id1129", "36714"}, {"id1074", "900"}, {"id1122", ""}, {"id1123", ""}};
+    for (const auto& t : texts) EXPECT_EQ(Find<QLineEdit>(&d, t.first)->text(), U(t.second)) << t.first;
+    const std::vector<std::pair<const char*, const char*>> labels = {
+        {"label1101", "UUID:"}, {"label1102", "Major:"}, {"label1128", "Minor:"}, {"label1129", "~"},
+        {"label1074", "总数:"}, {"label1122", "成功:"}, {"label1123", "失败:"}};
+    for (const auto& t : labels) EXPECT_EQ(Find<QLabel>(&d, t.first)->text(), U(t.second)) << t.first;
+    Find<QPushButton>(&d, "id1048")->click();
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{U("minor 范围不够")});
+    EXPECT_FALSE(d.running());
+  }
+  prompts.messages.clear();
+  const QStringList addresses = Addresses(899);
+  sdk.open_handles[addresses[1].toStdString()] = 0;
+  CBatchIbeacon d(sdk, prompts, settings, addresses);
+  auto* button = Find<QPushButton>(&d, "id1048");
+  button->click();
+  EXPECT_EQ(button->text(), U("停止配置"));
+  EXPECT_TRUE(d.timer().isActive());
+  EXPECT_EQ(d.timer().interval(), 200);
+  d.onTick();
+  d.onTick();
+  d.reject();  // a close request while running
+  QTest::keyClick(&d, Qt::Key_Escape);  // so is Esc
+  EXPECT_EQ(prompts.MessageTexts(), (QStringList{U("配置完成才能关闭"), U("配置完成才能关闭")}));
+  EXPECT_EQ(d.result(), 0);
+  // A restart begins again at the first camera and minor.
+  button->click();
+  EXPECT_EQ(button->text(), U("开始配置"));
+  button->click();
+  for (int i = 0; i < 899; ++i) d.onTick();
+  EXPECT_TRUE(d.running());
+  d.onTick();
+  EXPECT_FALSE(d.running());
+  EXPECT_FALSE(d.timer().isActive());
+  ASSERT_EQ(sdk.ibc_written.size(), 1u + 898u);
+  EXPECT_EQ(sdk.ibc_written[0].minor, 35815);
+  EXPECT_EQ(sdk.ibc_written[1].minor, 35815);  // after the restart
+  for (std::size_t i = 2; i < sdk.ibc_written.size(); ++i)
+    EXPECT_EQ(sdk.ibc_written[i].minor, 35815 + i) << i;  // the second camera could not be opened
+  EXPECT_EQ(sdk.ibc_written.back().minor, 36713);
+  EXPECT_EQ(Find<QLineEdit>(&d, "id1122")->text(), QStringLiteral("898"));
+  EXPECT_EQ(Find<QLineEdit>(&d, "id1123")->text(), QStringLiteral("1"));
+
+  // A UUID that does not fit its field refuses before anything starts.
+  Find<QLineEdit>(&d, "id1101")->setText(QString(128, QLatin1Char('A')));
+  button->click();
+  EXPECT_EQ(prompts.MessageTexts().back(), U("UUID超过128个字节"));
+  EXPECT_FALSE(d.running());
+}
+
+// ---- Lamps and external device -----------------------------------------------------
+
+TEST(BatchLampDialog, ResultsColoursAndButtons) {
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  CGroupSetBusiness d(sdk, prompts, settings);
+  for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.1"}) d.addAddress(QString::fromLatin1(a));
+  CheckListView* list = d.list();
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(d.windowTitle(), U("外控和指示灯"));
+  EXPECT_EQ(list->objectName(), QStringLiteral("id1095"));
+  EXPECT_EQ(Find<QComboBox>(&d, "id1027")->currentText(), U("绿色"));
+  EXPECT_EQ(Find<QComboBox>(&d, "id1094")->currentText(), U("白色"));
+  EXPECT_EQ(Find<QComboBox>(&d, "id1111")->currentText(), U("深蓝色"));
+  EXPECT_EQ(Find<QLineEdit>(&d, "id1081")->text(), QStringLiteral("192.168.1.100"));
+  EXPECT_FALSE(Find<QPushButton>(&d, "id1118")->isEnabled());
+  EXPECT_FALSE(Find<QCheckBox>(&d, "id1119")->isEnabled());
+
+  // 1085 and 1089 exclude each other.
+  Find<QCheckBox>(&d, "id1085")->click();
+  Find<QCheckBox>(&d, "id1089")->click();
+  EXPECT_FALSE(Find<QCheckBox>(&d, "id1085")->isChecked());
+
+  list->setChecked(0, true);
+  list->setChecked(1, true);
+  sdk.SetCameraResult("10.0.0.1", "SetParkingColorCfg", -1);
+  Find<QPushButton>(&d, "id1074")->click();
+  EXPECT_FALSE(list->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return list->isEnabled(); }));
+  EXPECT_EQ(list->text(0, 2), U("配置失败"));
+  EXPECT_EQ(Background(list, 0), QColor(255, 127, 80));
+  EXPECT_EQ(list->text(1, 2), U("配置成功"));
+  EXPECT_EQ(Background(list, 1), QColor(64, 224, 205));
+  EXPECT_EQ(sdk.Count("SetControlMode"), 1);
+  EXPECT_TRUE(Find<QPushButton>(&d, "id1118")->isEnabled());
+  EXPECT_FALSE(Find<QCheckBox>(&d, "id1119")->isEnabled());
+
+  // An external-device address that does not fit its field refuses.
+  Find<QLineEdit>(&d, "id1081")->setText(QString(32, QLatin1Char('1')));
+  Find<QPushButton>(&d, "id1083")->click();
+  EXPECT_EQ(prompts.MessageTexts(), QStringList{U("IP 地址超过32个字节")});
+  EXPECT_EQ(sdk.Count("SetParkingExtDeviceCfg"), 0);
+
+  // A close while a camera's Open is held returns after the release.
+  sdk.Hold({"10.0.0.2"});
+  Find<QPushButton>(&d, "id1118")->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  std::thread releaser = ReleaseLater(sdk);
+  d.reject();
+  releaser.join();
+  EXPECT_EQ(sdk.Count("SetExtLedConfig"), 2);
+}
+
+// ---- Online detection -----------------------------------------------------------------
+
+TEST(BatchOnlineDialog, SecondClickWaitsAndCloseWaits) {
+  BatchSdk sdk;
+  DemoSettings settings;
+  CGroupSetResultParam d(sdk, settings);
+  for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.2"}) d.addAddress(QString::fromLatin1(a));
+  CheckListView* list = d.list();
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(d.windowTitle(), U("批量配置占线"));
+  EXPECT_EQ(Find<QCheckBox>(&d, "id1127")->text(), U("开启车位占线检测"));
+  list->setChecked(0, true);
+  list->setChecked(1, true);
+  Find<QCheckBox>(&d, "id1127")->setChecked(true);
+  sdk.Hold({"10.0.0.1"});
+  auto* button = Find<QPushButton>(&d, "id1126");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  EXPECT_TRUE(button->isEnabled());  // nothing is disabled
+  std::thread releaser = ReleaseLater(sdk);
+  button->click();  // waits for the running job, then runs
+  releaser.join();
+  EXPECT_GE(sdk.Count("SetDetectOnLineEnable"), 2);
+  d.reject();
+  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
+  const auto calls = sdk.Calls();
+  EXPECT_EQ(calls.back().name, "Close");
+}
+
+TEST(BatchOnlineDialog, UntickedRowMidJobIsLeftAlone) {
+  BatchSdk sdk;
+  DemoSettings settings;
+  CGroupSetResultParam d(sdk, settings);
+  for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) d.addAddress(QString::fromLatin1(a));
+  CheckListView* list = d.list();
+  list->horizontalHeader()->sectionClicked(0);  // first click of the run ticks all
+  sdk.SetCameraResult("10.0.0.2", "SetDetectOnLineEnable", 15);
+  sdk.Hold({"10.0.0.1"});
+  Find<QPushButton>(&d, "id1126")->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  list->setChecked(2, false);
+  sdk.Release();
+  ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
+  d.reject();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->text(0, 2), U("配置成功"));
+  EXPECT_EQ(list->text(1, 2), U("配置失败"));
+  EXPECT_EQ(list->text(2, 2), QString());
+  EXPECT_EQ(list->itemData(2), 1);
+  EXPECT_EQ(sdk.Count("Open"), 2);
+}
+
+// ---- Batch push ------------------------------------------------------------------------
+
+class RecordingPositions : public PositionService {
+ public:
+  std::vector<DeviceEntry> load() override { return positions; }
+  void save(const std::vector<DeviceEntry>& devices) override { saved.push_back(devices); }
+  bool start(int port) override {
+    ports.push_back(port);
+    running = startable;
+    return startable;
+  }
+  void stop() override { running = false; }
+  bool isRunning() const override { return running; }
+  std::vector<DeviceEntry> positions;
+  std::vector<std::vector<DeviceEntry>> saved;
+  std::vector<int> ports;
+  bool startable = false;
+  bool running = false;
+};
+
+struct PushFixture {
+  PushFixture() {
+    DeviceEntry p{};
+    std::strcpy(p.relation.dev_addr, "10.0.0.2");
+    p.pos_x = 12;
+    p.pos_y = -3;
+    positions.positions.push_back(p);
+  }
+  std::unique_ptr<BatchPushConfigDlg> Make(const std::vector<const char*>& addresses) {
+    auto d = std::make_unique<BatchPushConfigDlg>(sdk, prompts, settings, clock, positions);
+    for (const char* a : addresses) d->addPushAddress(QString::fromLatin1(a));
+    return d;
+  }
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  RecordingPositions positions;
+};
+
+std::string Addr(const DeviceEntry& e) { return e.relation.dev_addr; }
+
+TEST(BatchPushDialog, LoaderAndCloseSequence) {
+  PushFixture f;
+  f.sdk.node_failures["10.0.0.1"] = 1;  // the retry gives the nodes
+  f.sdk.node_addresses["10.0.0.1"] = "10.9.9.1";
+  f.sdk.node_failures["10.0.0.3"] = 2;  // both fail: empty nodes
+  f.sdk.node_addresses["10.0.0.3"] = "10.9.9.3";
+  auto d = f.Make({"10.0.0.1", "10.0.0.2", "10.0.0.2", "10.0.0.3"});
+  EXPECT_EQ(d->list()->rowCount(), 3);
+  EXPECT_EQ(d->windowTitle(), U("批量推送配置"));
+  d->initialise();
+  auto* web = Find<QPushButton>(d.get(), "id1127");
+  auto* state = Find<QLabel>(d.get(), "id1160");
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1031")->text(), QStringLiteral("3"));
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1018")->text(), QStringLiteral("30"));
+  EXPECT_TRUE(Find<QCheckBox>(d.get(), "id1010")->isChecked());
+  ASSERT_TRUE(WaitFor([&] { return web->isEnabled(); }));
+  EXPECT_EQ(state->text(), U("获取设备节点信息完成."));
+  const std::vector<DeviceEntry> devices = d->devicesCopy();
+  ASSERT_EQ(devices.size(), 4u);
+  EXPECT_EQ(std::string(devices[0].relation.dis_addr[0].s_addr), "10.9.9.1");
+  EXPECT_EQ(devices[0].tick, 1234u);
+  EXPECT_EQ(devices[0].online, 1);
+  EXPECT_EQ(Addr(devices[1]), "10.0.0.2");
+  EXPECT_EQ(devices[1].pos_x, 12);
+  EXPECT_EQ(devices[2].pos_y, -3);
+  EXPECT_EQ(std::string(devices[3].relation.dis_addr[0].s_addr), "");
+  EXPECT_EQ(devices[3].pos_x, 0);
+
+  d->show();
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
+  EXPECT_TRUE(d->isVisible());  // Enter and Esc are ignored
+  EXPECT_TRUE(f.positions.saved.empty());
+  web->click();
+  EXPECT_EQ(f.prompts.MessageTexts(), QStringList{U("启动服务失败")});
+  f.positions.startable = true;
+  web->click();
+  EXPECT_EQ(f.positions.ports, (std::vector<int>{8080, 8080}));
+  EXPECT_EQ(web->text(), U("停止HTTP服务"));
+  d->close();  // the close box runs the close sequence
+  EXPECT_FALSE(f.positions.running);
+  ASSERT_EQ(f.positions.saved.size(), 1u);
+  EXPECT_EQ(f.positions.saved[0].size(), 4u);
+}
+
+TEST(BatchPushDialog, CloseDuringLoadingSavesTheLoadedCameras) {
+  PushFixture f;
+  f.sdk.Hold({"10.0.0.2"});  // the loader waits in camera 2's node read
+  auto d = f.Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+  d->initialise();
+  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
+  std::thread releaser = ReleaseLater(f.sdk);
+  d->reject();
+  releaser.join();
+  ASSERT_EQ(f.positions.saved.size(), 1u);
+  ASSERT_EQ(f.positions.saved[0].size(), 2u);
+  EXPECT_EQ(Addr(f.positions.saved[0][1]), "10.0.0.2");
+  EXPECT_EQ(f.sdk.Count("RootGetDeviceDstNode"), 2);
+}
+
+TEST(BatchPushDialog, SettingsChecksAndWrites) {
+  PushFixture f;
+  auto d = f.Make({"10.0.0.1", "10.0.0.2"});
+  d->initialise();
+  CheckListView* list = d->list();
+  list->setChecked(0, true);
+  auto* server = Find<QLineEdit>(d.get(), "id1029");
+  auto* timeout = Find<QLineEdit>(d.get(), "id1031");
+  auto* button = Find<QPushButton>(d.get(), "id1159");
+  server->setText(QStringLiteral("abc"));
+  button->click();
+  server->setText(QStringLiteral("10.1.1.1"));
+  for (const char* t : {"0", "4"}) {
+    timeout->setText(QString::fromLatin1(t));
+    button->click();
+  }
+  Find<QLineEdit>(d.get(), "id1035")->setText(QString(200, QLatin1Char('p')));
+  timeout->setText(QStringLiteral("2"));
+  button->click();
+  EXPECT_EQ(f.prompts.MessageTexts(),
+            (QStringList{U("服务器地址错误"), U("超时时间越界,范围:1~3秒"), U("超时时间越界,范围:1~3秒"),
+                         U("推送地址超过200个字节")}));
+  EXPECT_EQ(f.prompts.messages[0].caption, U("提示信息"));
+  EXPECT_TRUE(f.sdk.http_written.empty());
+
+  Find<QLineEdit>(d.get(), "id1035")->setText(QStringLiteral("/push"));
+  f.sdk.SetCameraResult("10.0.0.1", "SetHttpParam", -1);
+  button->click();
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }));
+  ASSERT_EQ(f.sdk.http_written.size(), 1u);
+  EXPECT_EQ(f.sdk.http_written[0].port, 0u);
+  EXPECT_EQ(f.sdk.http_written[0].timeout, 2u);
+  EXPECT_EQ(std::string(f.sdk.http_written[0].server_addr), "10.1.1.1");
+  EXPECT_EQ(list->text(0, 2), U("配置失败"));
+  EXPECT_EQ(Background(list, 0), QColor(255, 127, 80));
+  EXPECT_EQ(list->text(1, 2), QString());
+
+  // Unticking "普通心跳" ticks the other two; the type written is 0.
+  Find<QCheckBox>(d.get(), "id1010")->click();
+  EXPECT_TRUE(Find<QCheckBox>(d.get(), "id1020")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(d.get(), "id1011")->isChecked());
+  Find<QPushButton>(d.get(), "id1126")->click();
+  ASSERT_TRUE(WaitFor([&] { return f.sdk.heartbeats_written.size() == 1; }));
+  EXPECT_EQ(f.sdk.heartbeats_written[0].type, 0);
+  EXPECT_EQ(f.sdk.heartbeats_written[0].cycle, 30);
+  ASSERT_TRUE(WaitFor([&] { return list->text(0, 2) == U("配置成功"); }));
+  EXPECT_EQ(Background(list, 0), QColor(64, 224, 205));
+  d->reject();
+}
+
+TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
+  PushFixture f;
+  {
+    auto d = f.Make({"10.0.0.1"});
+    d->list()->horizontalHeader()->sectionClicked(0);
+    EXPECT_TRUE(d->list()->isChecked(0));
+    d->list()->horizontalHeader()->sectionClicked(1);  // other columns do nothing
+    EXPECT_TRUE(d->list()->isChecked(0));
+  }
+  auto d = f.Make({"10.0.0.1"});
+  d->list()->setChecked(0, true);
+  d->list()->horizontalHeader()->sectionClicked(0);  // the second click of the run clears
+  EXPECT_FALSE(d->list()->isChecked(0));
+
+  QTemporaryDir work;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(work.path());
+  QFile png(work.filePath(QStringLiteral("a.png")));
+  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+  png.write("PNG");
+  png.close();
+  f.prompts.open_result = png.fileName();
+  Find<QPushButton>(d.get(), "id1094")->click();
+  EXPECT_EQ(f.prompts.MessageTexts(), QStringList{U("保存网页背景图失败")});
+  EXPECT_EQ(f.prompts.open_filters, QStringList{QStringLiteral("PNG(*.png)")});
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral("web_root/img")));
+  QFile::copy(png.fileName(), QStringLiteral("web_root/img/bg.png"));
+  QFile other(work.filePath(QStringLiteral("b.png")));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("NEW");
+  other.close();
+  f.prompts.open_result = other.fileName();
+  Find<QPushButton>(d.get(), "id1094")->click();
+  QFile bg(QStringLiteral("web_root/img/bg.png"));
+  ASSERT_TRUE(bg.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bg.readAll(), QByteArray("NEW"));
+  EXPECT_EQ(f.prompts.messages.size(), 1u);
+  QDir::setCurrent(old);
+  d->initialise();
+  d->reject();
+}
+
+TEST(BatchPushDialog, UpdateDeviceEntry) {
+  struct Case {
+    const char* address;
+    bool success;
+    const char* node;
+    int x;
+  };
+  const std::vector<Case> cases = {
+      {"10.0.0.1", true, "10.8.8.8", 5}, {"10.0.0.1", false, "10.9.9.1", 5},
+      {"10.0.0.7", true, "10.9.9.1", 12}, {"10.0.0.7", false, "10.9.9.1", 12}};
+  for (const Case& c : cases) {
+    PushFixture f;
+    f.sdk.node_addresses["10.0.0.1"] = "10.9.9.1";
+    f.positions.positions[0].pos_x = 12;
+    std::strcpy(f.positions.positions[0].relation.dev_addr, "10.0.0.1");
+    auto d = f.Make({"10.0.0.1"});
+    d->initialise();
+    ASSERT_TRUE(WaitFor([&] { return d->devicesCopy().size() == 1; }));
+    DeviceEntry entry{};
+    std::strcpy(entry.relation.dev_addr, c.address);
+    std::strcpy(entry.relation.dis_addr[0].s_addr, "10.8.8.8");
+    entry.pos_x = 5;
+    d->UpdateDeviceEntry(entry, c.success);
+    const DeviceEntry after = d->devicesCopy()[0];
+    EXPECT_EQ(std::string(after.relation.dis_addr[0].s_addr), c.node) << c.address << c.success;
+    EXPECT_EQ(after.pos_x, c.x) << c.address << c.success;
+    d->reject();
+  }
+}
+
+// ---- Firmware upgrade -----------------------------------------------------------------
+
+struct UpgradeDialogFixture {
+  UpgradeDialogFixture() {
+    sdk.versions["A"] = {"1.0", "2.0"};
+    sdk.SetCameraResult("B", "RootUpdate", -1);
+    sdk.versions["B"] = {"1.0"};
+    sdk.versions["C"] = {"1.0"};
+    sdk.opens_failing_after_update["C"] = 21;
+    sdk.versions["D"] = {"1.0"};
+    sdk.versions["E"] = {"1.0", "1.0", "2.0"};
+    ini = dir.filePath(QStringLiteral("update_file_path.ini"));
+  }
+  std::unique_ptr<CUpdateDeviceDlg> Make(const QStringList& addresses) {
+    auto d = std::make_unique<CUpdateDeviceDlg>(sdk, prompts, settings, sleeper);
+    d->setIniPath(ini);
+    for (const QString& a : addresses) {
+      UpdateDeviceItem item;
+      item.ip = a;
+      item.mac = QStringLiteral("mac-") + a;
+      d->addDevice(item);
+    }
+    d->initialise();
+    return d;
+  }
+  QTemporaryDir dir;
+  QString ini;
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  RecordingSleeper sleeper;
+};
+
+const QStringList kCameras = {"A", "B", "C", "D", "E"};
+
+TEST(UpgradeDialog, FiveCamerasOutcomes) {
+  UpgradeDialogFixture f;
+  auto d = f.Make(kCameras);
+  CheckListView* list = d->list();
+  EXPECT_EQ(d->windowTitle(), U("设备批量升级"));
+  EXPECT_TRUE(d->pollTimer().isActive());
+  EXPECT_EQ(d->pollTimer().interval(), 1000);
+  auto* upgrade = Find<QPushButton>(d.get(), "id1069");
+  auto* summary = Find<QLabel>(d.get(), "id1107");
+  upgrade->click();
+  EXPECT_EQ(f.prompts.MessageTexts(), QStringList{U("请选择升级文件!")});
+  Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw/新.bin"));
+  upgrade->click();
+  EXPECT_EQ(f.prompts.MessageTexts().back(), U("请选择待升级的设备"));
+  EXPECT_EQ(f.sdk.Count("Open"), 0);
+
+  // B to E wait until A is done, so the first summary is A's.
+  f.sdk.Hold({"B", "C", "D", "E"});
+  list->horizontalHeader()->sectionClicked(0);
+  upgrade->click();
+  EXPECT_EQ(summary->text(), U("共选择5台"));
+  EXPECT_FALSE(upgrade->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(d.get(), "id1066")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(d.get(), "id1125")->isEnabled());
+  EXPECT_FALSE(d->pollTimer().isActive());
+  ASSERT_TRUE(WaitFor([&] { return summary->text() == U("共选择5台,已升级1台;成功1台, 失败0台."); }));
+  EXPECT_EQ(list->text(1, 4), U("正在升级！"));
+  EXPECT_EQ(Background(list, 1), QColor(96, 123, 139));
+  f.sdk.Release();
+  ASSERT_TRUE(WaitFor([&] { return upgrade->isEnabled(); }));
+  EXPECT_EQ(summary->text(), QString());
+  EXPECT_TRUE(d->pollTimer().isActive());
+  const QStringList expected = {U("升级设备成功！"), U("升级设备失败！"), U("升级设备失败！"),
+                                U("升级设备失败！"), U("升级设备成功！")};
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(list->text(row, 4), expected[row]) << row;
+  EXPECT_EQ(list->text(0, 3), QStringLiteral("2.0"));
+  EXPECT_EQ(Background(list, 0), QColor(64, 224, 205));
+  EXPECT_EQ(Background(list, 1), QColor(255, 127, 80));
+  EXPECT_EQ(f.sdk.Count("Reboot"), 0);
+  for (const auto& c : f.sdk.Calls()) {
+    if (c.name == "RootUpdate") {
+      EXPECT_EQ(c.args.substr(c.args.find(',') + 1), "/fw/新.bin");
+    }
+  }
+  std::vector<int> waits = f.sleeper.Waits();
+  std::sort(waits.begin(), waits.end());
+  std::vector<int> expectedWaits(4, 10000);  // every upload that returned 0
+  expectedWaits.insert(expectedWaits.end(), 2 * 20 + 1, 6000);  // C and D, E once
+  std::sort(expectedWaits.begin(), expectedWaits.end());
+  EXPECT_EQ(waits, expectedWaits);
+  d->reject();
+}
+
+TEST(UpgradeDialog, EmptyAddressQueuesNothingAndTheNextRunIsItsOwn) {
+  UpgradeDialogFixture f;
+  auto d = f.Make({QStringLiteral("A"), QString(), QStringLiteral("E")});
+  CheckListView* list = d->list();
+  Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
+  for (int row = 0; row < 3; ++row) list->setChecked(row, true);
+  Find<QPushButton>(d.get(), "id1069")->click();
+  EXPECT_TRUE(Find<QPushButton>(d.get(), "id1069")->isEnabled());
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
+  list->setChecked(1, false);
+  list->setChecked(0, false);
+  Find<QPushButton>(d.get(), "id1069")->click();
+  ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>(d.get(), "id1069")->isEnabled(); }));
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+  const Strings log = f.sdk.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "RootUpdate E"), log.end());
+  d->reject();
+}
+
+TEST(UpgradeDialog, IniPollFilterAndClose) {
+  UpgradeDialogFixture f;
+  f.sdk.versions["A"] = {"1.0"};
+  f.sdk.versions["B"] = {"1.0.2"};
+  f.sdk.open_handles["C"] = 0;
+  int& cursor = CUpdateDeviceDlg::PollCursor();
+  cursor = 0;
+  {
+    auto d = f.Make({"A", "B", "C"});
+    f.prompts.open_result = QStringLiteral("/fw/a.bin");
+    Find<QPushButton>(d.get(), "id1066")->click();
+    EXPECT_EQ(f.prompts.open_filters, QStringList{U("BIN文件 (*.bin)")});
+    d->onPollTick();
+    d->reject();
+  }
+  EXPECT_EQ(cursor, 1);  // shared by every opening
+  auto d = f.Make({"A", "B", "C"});
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QStringLiteral("/fw/a.bin"));
+  for (int i = 0; i < 3; ++i) d->onPollTick();
+  CheckListView* list = d->list();
+  EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
+  EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
+  EXPECT_EQ(list->text(2, 3), QString());
+  auto* filter = Find<QComboBox>(d.get(), "id1125");
+  ASSERT_EQ(filter->count(), 3);
+  EXPECT_EQ(filter->itemText(0), U("所有版本"));
+  filter->setCurrentIndex(filter->findText(QStringLiteral("1.0.2")));  // also shows "1.0"
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(list->text(0, 1), QStringLiteral("A"));
+  EXPECT_EQ(list->text(1, 1), QStringLiteral("B"));
+  filter->setCurrentIndex(filter->findText(QStringLiteral("1.0")));
+  ASSERT_EQ(list->rowCount(), 1);
+  filter->setCurrentIndex(0);
+  EXPECT_EQ(list->rowCount(), 3);
+
+  // A cancelled file choice empties the path and the file.
+  f.prompts.open_result.clear();
+  Find<QPushButton>(d.get(), "id1066")->click();
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QString());
+  QFile ini(f.ini);
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().isEmpty());
+
+  // A close mid-upgrade starts no further camera.
+  Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
+  list->setChecked(0, true);
+  f.sdk.Hold({"A"});
+  Find<QPushButton>(d.get(), "id1069")->click();
+  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
+  d->show();
+  d->close();  // the close box is off while upgrading
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->upgrading());
+  std::thread releaser = ReleaseLater(f.sdk);
+  d->reject();
+  releaser.join();
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The batch job bodies over the fake SDK, without windows: call sequences per
+// camera, the address planner, snapshot files, the row jobs with live check
+// states, and the upgrade workers.
+#include "batch_fakes.h"
+#include "batch_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const CameraLogin kLogin{"admin", "pw"};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string TempDir() {
+  char pattern[] = "/tmp/kxbatchXXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  return dir != nullptr ? dir : "/tmp";
+}
+
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+TEST(BatchJobs, LampColourByLoginKindAndSkipsUnopenedCameras) {
+  BatchSdk sdk;
+  sdk.kinds["10.0.0.1"] = 1;
+  sdk.kinds["10.0.0.2"] = 2;
+  sdk.open_handles["10.0.0.3"] = 0;
+  LightColourJob(sdk, kLogin, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 5);
+  EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "GetDeviceType 10.0.0.1", "SetControlMode 10.0.0.1",
+                                "SetDeviceLightColor 10.0.0.1", "Close 10.0.0.1", "Open 10.0.0.2",
+                                "GetDeviceType 10.0.0.2", "SetDeviceLightColor 10.0.0.2",
+                                "Close 10.0.0.2", "Open 10.0.0.3"}));
+  const auto calls = sdk.Calls();
+  EXPECT_EQ(calls[0].args, "10.0.0.1,80,admin,pw");
+  EXPECT_EQ(calls[2].args.substr(calls[2].args.find(',')), ",1");
+  EXPECT_EQ(calls[3].args.substr(calls[3].args.find(',')), ",5");
+}
+
+TEST(BatchJobs, ResetOnlyKnownKindsWithWaits) {
+  BatchSdk sdk;
+  RecordingSleeper sleeper;
+  sdk.kinds["10.0.0.1"] = 0;
+  sdk.kinds["10.0.0.2"] = 1;
+  ResetJob(sdk, kLogin, sleeper, {"10.0.0.1", "10.0.0.2"}, KX_RESET_PART);
+  EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "GetDeviceType 10.0.0.1", "Close 10.0.0.1",
+                                "Open 10.0.0.2", "GetDeviceType 10.0.0.2", "ResetCfg 10.0.0.2",
+                                "Close 10.0.0.2"}));
+  EXPECT_EQ(sdk.Calls()[5].args.substr(sdk.Calls()[5].args.find(',')), ",1");
+  EXPECT_EQ(sleeper.Waits(), (std::vector<int>{50, 50, 50, 50}));
+}
+
+TEST(BatchJobs, SnapshotFilesOnlyForLargeImagesOfDottedAddresses) {
+  BatchSdk sdk;
+  FixedClock clock;
+  clock.now = {2024, 5, 6, 7, 8, 9, 10};
+  const std::string dir = TempDir();
+  sdk.snapshot_lengths["192.168.1.101"] = 1024;
+  SnapshotJob(sdk, kLogin, clock, dir,
+              {"192.168.1.100", "192.168.1.101", "../x", "1.2.3", "127.0.0.2/../y", "127.0.0.3"});
+  const std::string file = dir + "/clipimg/192.168.1.100/2024-5-6_7_8_9_010.jpg";
+  ASSERT_TRUE(Exists(file));
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(in.tellg(), 2048);
+  EXPECT_TRUE(Exists(dir + "/clipimg/127.0.0.3/2024-5-6_7_8_9_010.jpg"));
+  EXPECT_FALSE(Exists(dir + "/clipimg/192.168.1.101"));
+  EXPECT_FALSE(Exists(dir + "/x"));
+  EXPECT_FALSE(Exists(dir + "/clipimg/1.2.3"));
+  EXPECT_FALSE(Exists(dir + "/clipimg/127.0.0.2"));
+  EXPECT_FALSE(Exists(dir + "/y"));
+  EXPECT_EQ(sdk.Count("Close"), 6);
+}
+
+TEST(BatchJobs, TriggerPeriodAndFlag) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"0", 0}, {"11", 0}, {"abc", 0}, {"", 0}, {"1", 60000}, {"10", 600000}, {" 5x", 300000}};
+  for (const auto& c : cases) EXPECT_EQ(TriggerPeriodMs(c.first), c.second) << c.first;
+
+  BatchSdk sdk;
+  std::atomic<bool> running{false};
+  bool seen = false;
+  sdk.open_handles["10.0.0.9"] = 0;
+  TriggerJob(sdk, kLogin, {"10.0.0.1", "10.0.0.9"}, running);
+  seen = sdk.Count("ForceTrigger") == 1;
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(running);
+}
+
+std::string Ip(const KX_IP_CONFIG_PARAMTER& r) { return r.ip; }
+
+TEST(AddressPlanner, HandsOutAddressesInRowOrder) {
+  const std::uint32_t base = (192u << 24) | (168u << 16) | (1u << 8);
+  std::vector<AddressRow> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back({true, "mac" + std::to_string(i)});
+  rows.insert(rows.begin() + 1, AddressRow{false, "unticked"});
+  auto records = PlanAddressChange(rows, base | 252, base + 1000, "192.168.1.1", "255.255.255.0");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(Ip(records[0]), "192.168.1.252");
+  EXPECT_EQ(std::string(records[0].mac), "mac0");
+  EXPECT_EQ(Ip(records[1]), "192.168.1.253");
+  EXPECT_EQ(std::string(records[1].mac), "mac1");
+  EXPECT_EQ(Ip(records[2]), "192.168.2.1");
+  EXPECT_EQ(std::string(records[2].mac), "mac5");
+  EXPECT_EQ(std::string(records[2].gateway), "192.168.1.1");
+  EXPECT_EQ(std::string(records[2].netmask), "255.255.255.0");
+
+  // An empty mac still gets a record; the walk ends at 255.255.255.255 without
+  // wrapping to 0.0.0.x.
+  rows.assign(6, AddressRow{true, ""});
+  records = PlanAddressChange(rows, 0xFFFFFFFCu, 0xFFFFFFFFu, "g", "m");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(Ip(records[0]), "255.255.255.252");
+  EXPECT_EQ(Ip(records[1]), "255.255.255.253");
+  EXPECT_EQ(std::string(records[0].mac), "");
+
+  // The range ends the walk; no ticked row gives no record.
+  records = PlanAddressChange(rows, base | 10, base | 11, "g", "m");
+  EXPECT_EQ(records.size(), 2u);
+  EXPECT_TRUE(PlanAddressChange({{false, "a"}}, base | 10, base | 11, "g", "m").empty());
+  // A mac text that does not fit is passed over without using an address.
+  records = PlanAddressChange({{true, std::string(40, 'a')}, {true, "b"}}, base | 10, base | 11, "g", "m");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(Ip(records[0]), "192.168.1.10");
+}
+
+TEST(AddressPlanner, Messages) {
+  EXPECT_EQ(AddressRangeError(0, 5), "起始和结束IP不能为空。");
+  EXPECT_EQ(AddressRangeError(5, 0), "起始和结束IP不能为空。");
+  EXPECT_EQ(AddressRangeError(6, 5), "起始IP不能大于结束IP。");
+  EXPECT_EQ(AddressRangeError(5, 5), "");
+  EXPECT_EQ(AddressChangeMessage(0, 0), "请选择待修改IP的设备, 或检查IP配置参数!");
+  EXPECT_EQ(AddressChangeMessage(2, -1), "配置IP出错,请重试。");
+  EXPECT_EQ(AddressChangeMessage(2, 3), "配置IP成功!");
+}
+
+TEST(BatchIbeacon, RangeAndLaunchPowerAfterRefusal) {
+  EXPECT_FALSE(MinorRangeFits(35815, 900, 36714));
+  EXPECT_TRUE(MinorRangeFits(35815, 899, 36714));
+  EXPECT_TRUE(MinorRangeFits(65535, 0, 65535));
+  BatchSdk sdk;
+  sdk.SetCameraResult("10.0.0.1", "SetIbcParamter", -1);
+  sdk.open_handles["10.0.0.2"] = 0;
+  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 10105, 35815));
+  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.2", "U", 10105, 35816));
+  EXPECT_TRUE(ConfigureIbeacon(sdk, kLogin, "10.0.0.3", "U", 10105, 35817));
+  EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "SetIbcParamter 10.0.0.1", "SetIbcLaunchPower 10.0.0.1",
+                                "Close 10.0.0.1", "Open 10.0.0.2", "Open 10.0.0.3",
+                                "SetIbcParamter 10.0.0.3", "SetIbcLaunchPower 10.0.0.3",
+                                "Close 10.0.0.3"}));
+  ASSERT_EQ(sdk.ibc_written.size(), 2u);
+  EXPECT_EQ(sdk.ibc_written[1].minor, 35817);
+  EXPECT_EQ(sdk.ibc_written[1].major, 10105);
+}
+
+RowMirrors Mirrors(const std::vector<std::pair<std::string, bool>>& rows) {
+  RowMirrors mirrors;
+  for (const auto& r : rows) {
+    mirrors.push_back(std::make_unique<RowMirror>());
+    mirrors.back()->address = r.first;
+    mirrors.back()->checked = r.second;
+  }
+  return mirrors;
+}
+
+TEST(RowJobs, LampStepsAndResults) {
+  BatchSdk sdk;
+  sdk.SetCameraResult("10.0.0.1", "SetParkingColorCfg", -1);
+  sdk.open_handles["10.0.0.3"] = 0;
+  const RowMirrors rows = Mirrors({{"10.0.0.1", true}, {"10.0.0.2", true}, {"10.0.0.3", true},
+                                   {"10.0.0.4", false}});
+  std::vector<std::pair<int, bool>> results;
+  KX_PARKING_COLOR_CFG colours{};
+  RunRowJob(sdk, kLogin, rows,
+            [&](SdkApi& s, int h) { return IndicatorStep(s, h, colours, KX_CONTROL_MODE_USER); },
+            [&](int row, bool ok) { results.emplace_back(row, ok); });
+  EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, false}}));
+  EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "SetParkingColorCfg 10.0.0.1", "Close 10.0.0.1",
+                                "Open 10.0.0.2", "SetParkingColorCfg 10.0.0.2", "SetControlMode 10.0.0.2",
+                                "Close 10.0.0.2", "Open 10.0.0.3"}));
+
+  // The external lamps keep each camera's positions; only colours and enable change.
+  KX_EXT_LED_COLOR_CFG leds{};
+  leds.ext_led_color_cfg[1].free_led_color = 3;
+  leds.ext_led_color_cfg[1].position = 99;
+  EXPECT_TRUE(ExtLedStep(sdk, 5, leds));
+  ASSERT_EQ(sdk.ext_led_written.size(), 1u);
+  EXPECT_EQ(sdk.ext_led_written[0].enable, 0);
+  EXPECT_EQ(sdk.ext_led_written[0].ext_led_color_cfg[1].position, 8u);
+  EXPECT_EQ(sdk.ext_led_written[0].ext_led_color_cfg[1].free_led_color, 3u);
+}
+
+TEST(RowJobs, OnlineDetectionReadsLiveTicksAndResult15Fails) {
+  BatchSdk sdk;
+  sdk.SetCameraResult("10.0.0.2", "SetDetectOnLineEnable", 15);
+  const RowMirrors rows = Mirrors({{"10.0.0.1", true}, {"10.0.0.2", true}, {"10.0.0.3", true}});
+  std::mutex lock;
+  std::vector<std::pair<int, bool>> results;
+  sdk.Hold({"10.0.0.1"});
+  std::thread worker([&] {
+    RunRowJob(sdk, kLogin, rows, [](SdkApi& s, int h) { return OnlineStep(s, h, 1); },
+              [&](int row, bool ok) {
+                std::lock_guard<std::mutex> guard(lock);
+                results.emplace_back(row, ok);
+              });
+  });
+  ASSERT_TRUE(WaitUntil([&] { return sdk.Held(); }));
+  rows[2]->checked = false;  // unticked while the job is at row 1
+  sdk.Release();
+  worker.join();
+  EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{0, true}, {1, false}}));
+  EXPECT_EQ(sdk.Count("Open"), 2);
+}
+
+TEST(BatchPush, HeartbeatTypeAndTexts) {
+  EXPECT_EQ(HeartbeatType(true, true, true), 0);
+  EXPECT_EQ(HeartbeatType(false, true, true), 1);
+  EXPECT_EQ(HeartbeatType(false, false, true), 2);
+  EXPECT_EQ(HeartbeatType(false, false, false), 0);
+  for (const char* bad : {"abc", "1.2.3", "1.2.3.256", "1.2.3.4 ", "", "01.2.3.4x"})
+    EXPECT_FALSE(IsDottedQuad(bad)) << bad;
+  EXPECT_TRUE(IsDottedQuad("192.168.1.10"));
+  EXPECT_EQ(LeadingDecimal(""), 0);
+  EXPECT_EQ(LeadingDecimal("8080x"), 8080);
+  EXPECT_EQ(LeadingDecimal("-3"), -3);
+}
+
+// Cameras A to E of one upgrade: A new version; B upload refused; C never comes
+// back; D same version; E the new version from its third read. F is of login kind 1.
+struct UpgradeFixture {
+  UpgradeFixture() {
+    sdk.versions["A"] = {"1.0", "2.0"};
+    sdk.SetCameraResult("B", "RootUpdate", -1);
+    sdk.versions["B"] = {"1.0"};
+    sdk.versions["C"] = {"1.0"};
+    sdk.opens_failing_after_update["C"] = 21;
+    sdk.versions["D"] = {"1.0"};
+    sdk.versions["E"] = {"1.0", "1.0", "2.0"};
+    sdk.versions["F"] = {"1.0", "2.0"};
+    sdk.kinds["F"] = 1;
+  }
+  BatchSdk sdk;
+  RecordingSleeper sleeper;
+};
+
+TEST(Upgrade, OutcomesAndWaitsPerCamera) {
+  struct Case {
+    std::string camera;
+    bool ok;
+    std::string version;
+    std::vector<int> waits;
+  };
+  const std::vector<int> retries(kUpgradeRetries, kUpgradeRetryMs);
+  std::vector<int> budget = {kUpgradeSettleMs};
+  budget.insert(budget.end(), retries.begin(), retries.end());
+  const std::vector<Case> cases = {
+      {"A", true, "2.0", {10000}},
+      {"B", false, "", {}},
+      {"C", false, "", budget},
+      {"D", false, "", budget},
+      {"E", true, "2.0", {10000, 6000}},
+      {"F", true, "2.0", {10000, 60000}},
+  };
+  for (const Case& c : cases) {
+    UpgradeFixture f;
+    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, f.sleeper, c.camera, "/fw.bin");
+    EXPECT_EQ(outcome.ok, c.ok) << c.camera;
+    EXPECT_EQ(outcome.version, c.version) << c.camera;
+    EXPECT_EQ(f.sleeper.Waits(), c.waits) << c.camera;
+    EXPECT_EQ(f.sdk.Count("Reboot"), c.camera == "F" ? 1 : 0) << c.camera;
+    EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+  }
+  UpgradeFixture f;
+  UpgradeCamera(f.sdk, kLogin, f.sleeper, "C", "/fw.bin");
+  EXPECT_EQ(f.sdk.Count("Open"), 1 + 21);
+}
+
+TEST(Upgrade, FiveWorkersShareTheQueue) {
+  UpgradeFixture f;
+  UpgradeQueue queue;
+  queue.Append({"A", "B", "C", "D", "E", "F"});
+  std::atomic<bool> running{true};
+  std::mutex lock;
+  std::vector<std::string> reports;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 5; ++i) {
+    workers.emplace_back([&] {
+      UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, running, "/fw.bin",
+                    [&](const std::string& a, int status, const std::string& v) {
+                      std::lock_guard<std::mutex> guard(lock);
+                      reports.push_back(a + std::to_string(status) + v);
+                    });
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(reports, (Strings{"A0", "A12.0", "B0", "B2", "C0", "C2", "D0", "D2", "E0", "E12.0", "F0",
+                              "F12.0"}));
+  std::string none;
+  EXPECT_FALSE(queue.Take(&none));
+}
+
+TEST(Upgrade, ClearedFlagStartsNoFurtherCamera) {
+  UpgradeFixture f;
+  UpgradeQueue queue;
+  queue.Append({"A", "E"});
+  std::atomic<bool> running{true};
+  f.sdk.Hold({"A"});
+  std::thread worker([&] {
+    UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, running, "/fw.bin",
+                  [](const std::string&, int, const std::string&) {});
+  });
+  ASSERT_TRUE(WaitUntil([&] { return f.sdk.Held(); }));
+  running = false;
+  f.sdk.Release();
+  worker.join();
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+  EXPECT_EQ(queue.Size(), 2u);
+}
+
+}  // namespace
