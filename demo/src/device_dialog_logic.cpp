@@ -176,13 +176,6 @@ QString BuildPushRecords(const PushForm& form, KX_HTTP_SERVER_PARAMETER* server,
   return QString();
 }
 
-int HeartbeatType(bool none, bool normal, bool comet) {
-  if (none) return KX_HEART_BEAT_NONE;
-  if (normal) return KX_HEART_BEAT_NORMAL;
-  if (comet) return KX_HEART_BEAT_COMET;
-  return KX_HEART_BEAT_NONE;
-}
-
 void HeartbeatClick(bool boxes[3], int clicked, bool checked) {
   if (clicked < 0 || clicked > 2) return;
   boxes[clicked] = checked;

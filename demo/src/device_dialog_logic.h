@@ -3,6 +3,8 @@
 // can be tested without a window.
 #pragma once
 
+#include "batch_jobs.h"  // HeartbeatType
+
 #include "kxBaylineSdk.h"
 
 #include <QByteArray>
@@ -132,7 +134,6 @@ QString BuildPushRecords(const PushForm& form, KX_HTTP_SERVER_PARAMETER* server,
 
 // The heartbeat type of the three boxes: 0 (1020), else 1 (1010), else 2 (1011),
 // else 0.
-int HeartbeatType(bool none, bool normal, bool comet);
 
 // A click on heartbeat box `clicked` (0..2), now in state `checked`: a box ticked
 // clears the other two, a box cleared ticks them.
