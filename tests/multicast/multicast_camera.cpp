@@ -7,23 +7,14 @@
 //                       [--announce-ms N] [--for SECONDS] [--name UTF8_NAME]
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
-#include <thread>
 
 #include "isolation_guard.h"
 #include "sim_multicast.h"
-
-namespace {
-
-std::atomic<bool> g_stop{false};
-
-void OnSignal(int) { g_stop = true; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   RequireIsolatedNetwork();
@@ -56,6 +47,13 @@ int main(int argc, char** argv) {
   camsim::MulticastSimulator::Options options;
   options.join_interfaces = {camera.address};
   options.announce_interval_ms = announce_ms;
+  // The stop signals are blocked before the simulator's thread starts and taken by
+  // the wait below: no handler runs on any thread.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   camsim::MulticastSimulator sim(options);
   sim.AddCamera(camera);
   if (!sim.Start()) {
@@ -64,11 +62,11 @@ int main(int argc, char** argv) {
   }
   std::printf("camera %s ready\n", camera.address.c_str());
   std::fflush(stdout);
-  signal(SIGTERM, OnSignal);
-  signal(SIGINT, OnSignal);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!g_stop && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  timespec remaining{static_cast<time_t>(seconds > 0 ? seconds : 0), 0};
+  const time_t end = std::time(nullptr) + remaining.tv_sec;
+  while (sigtimedwait(&stop_signals, nullptr, &remaining) < 0 && errno == EINTR) {
+    const time_t now = std::time(nullptr);
+    remaining.tv_sec = now < end ? end - now : 0;
   }
   sim.Stop();
   return 0;
