@@ -164,15 +164,15 @@ if [ "$i386" = none ] && [ -z "$i386_emulator" ]; then
   # Nothing can run the programs: build them all, discovering their tests later.
   configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
   programs=$(find build/i386/tests -maxdepth 1 -type f -name '*_test' | wc -l)
-  summary+=("build/i386: cut short: no test run, the $programs test programs and the other tests ($no_i386; no emulator: run scripts/install-deps.sh i386-emulation as root)")
-  counts+=("0 0 $programs build/i386: all $programs test programs not run, $no_i386")
+  summary+=("build/i386: cut short: no test run, neither the $programs test programs nor the other tests ($no_i386, and no emulator is installed: run scripts/install-deps.sh i386-emulation as root)")
+  counts+=("0 0 $programs build/i386: all $programs test programs not run, $no_i386, and no emulator is installed")
 else
   configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=POST_BUILD
   if [ "$i386" = native ]; then
     run_ctest build/i386 || true
   else
     NOT_RUN=$(count_tests build/i386 -L multicast) \
-      WHY="they need multicast socket options that user-mode qemu lacks; $no_i386" \
+      WHY="$no_i386, and under qemu these lack the multicast socket options they need" \
       run_ctest build/i386 -LE multicast || true
   fi
 fi
