@@ -7,11 +7,46 @@
 #                                    POSIX threads, 32-bit Wine, GoogleTest's sources),
 #                                    and builds the Windows build's static libcurl
 #                                    and jsoncpp (scripts/windows-deps.sh)
+#   scripts/install-deps.sh i386-emulation
+#                                    for a kernel that cannot run i386 programs: as
+#                                    root only, installs qemu-user-static and, when this
+#                                    kernel really cannot run them (whatever
+#                                    KX_FORCE_NO_I386 says), registers its qemu-i386
+#                                    with binfmt_misc for i386 programs; scripts/test.sh
+#                                    calls it only when the i386 tests need an emulator
 # Running it again installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scope=${1:-linux}
-case "$scope" in linux|all) ;; *) echo "usage: $0 [linux|all]" >&2; exit 2 ;; esac
+case "$scope" in linux|all|i386-emulation) ;; *) echo "usage: $0 [linux|all|i386-emulation]" >&2; exit 2 ;; esac
+
+if [ "$scope" = i386-emulation ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: not root, so qemu-user-static is neither installed nor registered" >&2
+    exit 0
+  fi
+  if [ ! -x /usr/bin/qemu-i386-static ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qemu-user-static
+  fi
+  # shellcheck source=scripts/test-lib.sh
+  source scripts/test-lib.sh
+  if [ "$(KX_FORCE_NO_I386=0 i386_support)" = none ]; then
+    # Debian's package registers no i386 handler on amd64: register one. "F" opens
+    # the interpreter now, so it also works inside namespaces and chroots.
+    binfmt=/proc/sys/fs/binfmt_misc
+    [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" || true
+    if [ -e "$binfmt/qemu-i386" ]; then
+      echo 1 >"$binfmt/qemu-i386" || true
+    elif [ -e "$binfmt/register" ]; then
+      printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+        >"$binfmt/register" || echo "install-deps: could not register qemu-i386 with binfmt_misc" >&2
+    else
+      echo "install-deps: binfmt_misc is not available" >&2
+    fi
+  fi
+  exit 0
+fi
 
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev

@@ -12,6 +12,19 @@
 # Tests run inside a private network namespace when the system allows one, so that
 # nothing they send can leave the machine; the Windows tests' wineserver starts
 # inside it too, with a fresh Wine prefix every run.
+#
+# Where the kernel cannot run i386 programs (a tiny i386 program decides;
+# KX_FORCE_NO_I386=1 forces that answer), both 32-bit legs are cut short:
+# - build/i386 still builds everything and runs its tests under user-mode qemu
+#   (scripts/install-deps.sh i386-emulation installs it and, as root, registers it
+#   with binfmt_misc; otherwise qemu-i386 is given to CMake as the emulator), all
+#   but those labelled "multicast", which need socket options qemu does not
+#   translate; without qemu no test of the leg runs;
+# - build/windows builds the DLL, its import library and every test program, and
+#   runs only the checks that need no execution (label "noexec": the export table
+#   read with objdump); 32-bit Wine needs the same kernel support.
+# Each leg cut short says so in the summary and in the closing line
+# "total: N passed, M failed, K skipped", where K counts every test not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,12 +36,33 @@ leg_done() {
   leg_start=$SECONDS
 }
 
+# shellcheck source=scripts/test-lib.sh
+source scripts/test-lib.sh
+
 scripts/install-deps.sh all
+mkdir -p build
+i386=$(i386_support build)
+i386_emulator=
+if [ "$i386" = none ]; then
+  scripts/install-deps.sh i386-emulation
+  # A forced answer never uses a handler registered for the whole machine.
+  [ "${KX_FORCE_NO_I386:-0}" = 1 ] || i386=$(i386_support build)
+  if [ "$i386" = none ]; then
+    i386_emulator=$(command -v qemu-i386-static || command -v qemu-i386 || true)
+  fi
+fi
+case "$i386" in
+  native) echo "i386 programs: run natively" ;;
+  binfmt) echo "i386 programs: this kernel cannot run 32-bit programs; run through binfmt_misc ($(i386_binfmt_handler))" ;;
+  none) echo "i386 programs: this kernel cannot run 32-bit programs; emulator: ${i386_emulator:-none}" ;;
+esac
 leg_done "install (packages, Windows libraries)"
 
 jobs=$(nproc)
 fuzz_seconds=${KX_FUZZ_SECONDS:-60}
-summary=()
+summary=()  # one line per leg for the summary
+counts=()   # "PASSED FAILED SKIPPED [why the leg was cut short]" per leg
+no_i386="this kernel cannot run 32-bit programs"
 
 configure_and_build() {
   local dir=$1; shift
@@ -46,6 +80,30 @@ in_namespace() {
   fi
 }
 
+# Records a leg's counts from its ctest log. NOT_RUN tests were left out on
+# purpose (WHY says why); they count as skipped, never as passed.
+#   record_leg DIR LOG [NOT_RUN WHY]
+record_leg() {
+  local dir=$1 log=$2 not_run=${3:-0} why=${4:-}
+  local p f s line
+  read -r p f s < <(ctest_counts "$log")
+  line="$dir: $p passed, $f failed, $s skipped"
+  if ! grep -qE 'tests passed' "$log"; then
+    f=1
+    line="$dir: no ctest summary (counted as 1 failed)"
+  fi
+  if [ "$not_run" -gt 0 ]; then
+    s=$((s + not_run))
+    line="$line; cut short: $not_run tests not run ($why)"
+    counts+=("$p $f $s $dir: $not_run not run, $why")
+  else
+    counts+=("$p $f $s")
+  fi
+  summary+=("$line")
+}
+
+# Runs ctest in DIR (inside the namespace) and records the leg; further arguments
+# go to ctest. NOT_RUN and WHY as for record_leg, given through the environment.
 run_ctest() {
   local dir=$1; shift
   local log="$dir.ctest.log"
@@ -53,7 +111,7 @@ run_ctest() {
   in_namespace ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
-  summary+=("$dir: $(grep -E 'tests passed' "$log" | tail -n 1)")
+  record_leg "$dir" "$log" "${NOT_RUN:-0}" "${WHY:-}"
   return "$rc"
 }
 
@@ -66,45 +124,78 @@ run_wine_ctest() {
   in_namespace bash tools/wine-ctest.sh "$dir" -j"$jobs" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
-  summary+=("$dir: $(grep -E 'tests passed' "$log" | tail -n 1)")
+  record_leg "$dir" "$log"
   return "$rc"
 }
 
-mkdir -p build
+# How many tests of DIR ctest selects with ARGS, without running any.
+count_tests() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" -N "$@" | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p'
+}
+
 configure_and_build build/normal
-run_ctest build/normal
+run_ctest build/normal || true
 leg_done "build/normal"
 
 configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_ctest build/asan
+run_ctest build/asan || true
 leg_done "build/asan"
 
 configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-run_ctest build/tsan -L concurrency
+run_ctest build/tsan -L concurrency || true
 leg_done "build/tsan"
 
 CC=clang CXX=clang++ configure_and_build build/fuzz -DKX_FUZZ=ON -DKX_BUILD_TESTS=OFF \
   -DKX_FUZZ_SECONDS="$fuzz_seconds"
-run_ctest build/fuzz -L fuzz
+run_ctest build/fuzz -L fuzz || true
 leg_done "build/fuzz"
 
-configure_and_build build/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake
-run_ctest build/i386
+# The i386 leg: natively, or under emulation without the "multicast" tests. The
+# emulator prefix (no binfmt_misc handler) is handed to CMake: test discovery and
+# ctest run the programs through it, the test scripts take it from the tests'
+# environment. Test programs always take the fresh configuration (the cache may
+# hold an emulator from an earlier run).
+i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator")
+if [ "$i386" = none ] && [ -z "$i386_emulator" ]; then
+  # Nothing can run the programs: build them all, discovering their tests later.
+  configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+  programs=$(find build/i386/tests -maxdepth 1 -type f -name '*_test' | wc -l)
+  summary+=("build/i386: cut short: no test run, neither the $programs test programs nor the other tests ($no_i386, and no emulator is installed: run scripts/install-deps.sh i386-emulation as root)")
+  counts+=("0 0 $programs build/i386: all $programs test programs not run, $no_i386, and no emulator is installed")
+else
+  configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=POST_BUILD
+  if [ "$i386" = native ]; then
+    run_ctest build/i386 || true
+  else
+    NOT_RUN=$(count_tests build/i386 -L multicast) \
+      WHY="$no_i386, and under qemu these lack the multicast socket options they need" \
+      run_ctest build/i386 -LE multicast || true
+  fi
+fi
 leg_done "build/i386"
 
-configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-i686" -DGTEST_SRC=/usr/src/googletest \
-  -DKX_HOST_CAMSIM="$PWD/build/normal/simulator/kxcamsim" \
-  -DKX_HOST_MULTICAST_CAMERA="$PWD/build/normal/tests/kx_multicast_camera"
-run_wine_ctest build/windows
+windows_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+  -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-i686" -DGTEST_SRC=/usr/src/googletest
+  -DKX_HOST_CAMSIM="$PWD/build/normal/simulator/kxcamsim"
+  -DKX_HOST_MULTICAST_CAMERA="$PWD/build/normal/tests/kx_multicast_camera")
+configure_and_build build/windows "${windows_args[@]}"
+if [ "$i386" = native ]; then
+  run_wine_ctest build/windows || true
+else
+  # 32-bit Wine needs the kernel's 32-bit support too: only the checks that run
+  # no Windows program.
+  NOT_RUN=$(( $(count_tests build/windows) - $(count_tests build/windows -L noexec) )) \
+    WHY="the Wine run: $no_i386" run_ctest build/windows -L noexec || true
+fi
 leg_done "build/windows"
 
 printf 'time %s\n' "${timings[@]}"
 printf '%s\n' "${summary[@]}"
 # One closing line over all six runs.
-printf '%s\n' "${summary[@]}" | awk '/tests failed out of/ {
-    for (i = 1; i <= NF; i++) { if ($i == "failed") f += $(i-2); if ($i == "of") t += $(i+1) }
-  } END { printf "all builds: %d passed, %d failed\n", t - f, f }'
+printf '%s\n' "${counts[@]}" | total_line
+failed=$(printf '%s\n' "${counts[@]}" | awk '{ f += $2 } END { print f + 0 }')
+[ "$failed" -eq 0 ]

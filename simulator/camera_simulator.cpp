@@ -16,6 +16,7 @@
 #include "sim_handlers.h"
 #include "sim_json.h"
 #include "sim_server.h"
+#include "sim_thread.h"
 
 namespace camsim {
 namespace {
@@ -130,6 +131,7 @@ struct CameraSimulator::Impl {
   std::mutex lifecycle_mutex;  // Start and Stop
   std::unique_ptr<detail::SimServer> server;
   std::thread listener;
+  std::atomic<bool> listener_ended{false};  // set by the listener as it returns
   std::atomic<int> port{0};
 };
 
@@ -284,14 +286,19 @@ bool CameraSimulator::Start() {
   // accept loop runs as well, since a stop issued before that would be missed.
   impl_->faults.Resume();
   detail::SimServer* raw = server.get();
-  std::thread listener([raw] { raw->listen_after_bind(); });
+  impl_->listener_ended.store(false);
+  std::atomic<bool>* ended = &impl_->listener_ended;
+  std::thread listener([raw, ended] {
+    raw->listen_after_bind();
+    ended->store(true);
+  });
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!raw->is_running() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!raw->is_running()) {
     raw->stop();
-    listener.join();
+    detail::FinishThread(listener, impl_->listener_ended);
     return false;
   }
   impl_->port = port;
@@ -305,7 +312,8 @@ void CameraSimulator::Stop() {
   if (!impl_->server) return;
   impl_->faults.Interrupt();  // cut delays short
   impl_->server->stop();
-  impl_->listener.join();  // the accept loop joins the workers before it returns
+  // The accept loop joins the workers before it returns.
+  detail::FinishThread(impl_->listener, impl_->listener_ended);
   impl_->server.reset();
 }
 

@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "sim_thread.h"
 
 namespace camsim {
 
@@ -122,6 +125,7 @@ struct MulticastSimulator::Impl {
   int network_fd = -1;
   int stop_pipe[2] = {-1, -1};
   std::thread thread;
+  std::atomic<bool> loop_ended{false};  // set by the thread as it leaves Loop
   bool running = false;
 
   // The socket that sends from source (made on first use). With mutex held.
@@ -294,7 +298,11 @@ bool MulticastSimulator::Start() {
     return false;
   }
   m.running = true;
-  m.thread = std::thread([&m] { m.Loop(); });
+  m.loop_ended.store(false);
+  m.thread = std::thread([&m] {
+    m.Loop();
+    m.loop_ended.store(true);
+  });
   return true;
 }
 
@@ -303,7 +311,7 @@ void MulticastSimulator::Stop() {
   if (!m.running) return;
   const char byte = 1;
   if (::write(m.stop_pipe[1], &byte, 1) < 0) std::perror("camsim stop");
-  m.thread.join();
+  detail::FinishThread(m.thread, m.loop_ended);
   ::close(m.stop_pipe[0]);
   ::close(m.stop_pipe[1]);
   ::close(m.search_fd);

@@ -5,6 +5,8 @@
 # nothing) works anywhere. Outside such a namespace these tests therefore fail
 # with "isolation guard: ..." by design. They share the protocol's fixed ports,
 # so they hold one RESOURCE_LOCK and never run at the same time as each other.
+# All carry the label "multicast" (see tests/CMakeLists.txt): an emulated i386 run
+# leaves them out.
 set(KX_FIXED_PORTS_LOCK kx_fixed_ports)
 
 file(GLOB KX_MULTICAST_TEST_SOURCES CONFIGURE_DEPENDS
@@ -22,6 +24,7 @@ foreach(src ${KX_MULTICAST_TEST_SOURCES})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${label} TIMEOUT 120
                                   RESOURCE_LOCK ${KX_FIXED_PORTS_LOCK})
+  kx_label_discovered(${name} ${label} multicast)
 endforeach()
 
 # A camera of its own for a child namespace (the veth test below).
@@ -41,7 +44,9 @@ add_test(NAME multicast_isolation_guard
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multicast/guard_refuses.sh
                  $<TARGET_FILE:multicast_channel_test>)
 set_tests_properties(multicast_veth_interfaces multicast_isolation_guard PROPERTIES
-                     LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
+                     LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "KX_TEST_EMULATOR=${KX_TEST_EMULATOR}")
+set_tests_properties(multicast_veth_interfaces PROPERTIES LABELS "unit;multicast")
 
 # The program the veth test runs in the outer namespace.
 add_executable(multicast_interfaces_probe

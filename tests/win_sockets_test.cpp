@@ -2,8 +2,8 @@
 // Winsock under Wine on Windows, BSD sockets on Linux. Unicast on loopback only, so
 // it sends nothing beyond the machine and joins no group: datagrams with their
 // sender, an over-long datagram cut and reported, the waker against a wait, waits
-// that time out, the socket options of the multicast channel, and the address
-// lookups.
+// that time out, and the address lookups. The socket options of the multicast
+// channel have a program of their own (win_multicast_options_test.cpp).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,19 +128,6 @@ TEST(Wait, WithNothingToWaitOnSleepsTheTime) {
   EXPECT_GE(MsSince(t0), 110);
   EXPECT_LT(MsSince(t0), 2000);
   EXPECT_EQ(platform::WaitReadable(platform::kNoSocket, nullptr, -5), WaitResult::Timeout);
-}
-
-TEST(SocketOptions, OfTheMulticastChannelAreAccepted) {
-  BoundSocket s("0.0.0.0");
-  ASSERT_NE(s.s, platform::kNoSocket);
-  EXPECT_TRUE(platform::SetReuseAddress(s.s));
-  EXPECT_TRUE(platform::SetMulticastLoop(s.s, false));
-  EXPECT_TRUE(platform::SetMulticastTtl(s.s, 1));
-  EXPECT_TRUE(platform::SetMulticastTtl(s.s, 255));
-  EXPECT_TRUE(platform::SetOwnMembershipsOnly(s.s));
-  EXPECT_TRUE(platform::SetReceiveBufferSize(s.s, 1 << 20));
-  EXPECT_TRUE(platform::SetMulticastInterface(s.s, InetAddr("127.0.0.1")));
-  EXPECT_TRUE(platform::SetMulticastInterface(s.s, 0));  // the system's choice
 }
 
 TEST(Addresses, LoopbackIsListedAndUnknownNamesGiveNothing) {

@@ -155,3 +155,6 @@ add_test(NAME win_import_caller
 set_tests_properties(dll_exports dll_ordinals dll_exports_probe dll_ordinals_probe
                      dll_stdcall_probe win_import_caller
                      PROPERTIES LABELS "unit;windows" TIMEOUT 120)
+# The checks that run no Windows program (label "noexec"): what scripts/test.sh runs
+# where the kernel cannot run 32-bit programs, and so no 32-bit Wine either.
+set_tests_properties(dll_exports dll_exports_probe PROPERTIES LABELS "unit;windows;noexec")

@@ -4,6 +4,7 @@
 # multicast test executable must stop with the guard's message and status 2
 # before any test runs. Needs root; exits 77 (skipped) otherwise.
 #   guard_refuses.sh TEST_EXECUTABLE
+# KX_TEST_EMULATOR, when set, runs the executable.
 set -u
 exe=$1
 if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
@@ -12,7 +13,7 @@ if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
 fi
 failures=0
 for setup in "ip route add default dev lo" "ip addr add 192.0.2.1/24 dev lo"; do
-  out=$(unshare -n sh -c "ip link set lo up && $setup && exec \"\$0\"" "$exe" 2>&1)
+  out=$(unshare -n sh -c "ip link set lo up && $setup && exec ${KX_TEST_EMULATOR:-} \"\$0\"" "$exe" 2>&1)
   rc=$?
   if [ "$rc" -eq 2 ] && printf '%s\n' "$out" | grep -q '^isolation guard: ' &&
      ! printf '%s\n' "$out" | grep -q '^\[ RUN'; then

@@ -10,23 +10,16 @@
 //                       [--record FILE]
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
-#include <thread>
 
 #include "isolation_guard.h"
 #include "sim_multicast.h"
-
-namespace {
-
-std::atomic<bool> g_stop{false};
-
-void OnSignal(int) { g_stop = true; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   RequireIsolatedNetwork();
@@ -61,6 +54,13 @@ int main(int argc, char** argv) {
   camsim::MulticastSimulator::Options options;
   options.join_interfaces = {camera.address};
   options.announce_interval_ms = announce_ms;
+  // The stop signals are blocked before the simulator's thread starts and taken by
+  // the wait below: no handler runs on any thread.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   camsim::MulticastSimulator sim(options);
   const std::uint16_t sim_network_port = options.network_port;
   sim.AddCamera(camera);
@@ -70,12 +70,14 @@ int main(int argc, char** argv) {
   }
   std::printf("camera %s ready\n", camera.address.c_str());
   std::fflush(stdout);
-  signal(SIGTERM, OnSignal);
-  signal(SIGINT, OnSignal);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Waits for a stop signal or the end of the time, 20 ms at a time, writing down
+  // the set-network datagrams received meanwhile.
+  const time_t end = std::time(nullptr) + (seconds > 0 ? seconds : 0);
   std::size_t recorded = 0;
-  while (!g_stop && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (;;) {
+    timespec tick{0, 20 * 1000 * 1000};
+    if (sigtimedwait(&stop_signals, nullptr, &tick) >= 0) break;
+    if (std::time(nullptr) >= end) break;
     if (record.empty()) continue;
     const auto received = sim.Received();
     for (; recorded < received.size(); ++recorded) {

@@ -7,6 +7,7 @@
 # command from the outer namespace. Nothing
 # here can reach beyond these namespaces. Needs root; exits 77 (skipped) otherwise.
 #   veth_interfaces.sh PROBE CAMERA
+# KX_TEST_EMULATOR, when set, runs both programs.
 set -eu
 probe=$1
 camera=$2
@@ -39,8 +40,8 @@ for i in 1 2; do
   ip link set vh$i up
   nsenter -t "$P" -n sh -c "ip link set lo up; ip addr add 169.254.$i.2/24 dev vc$i; \
     ip link set vc$i up; ip route add 224.0.0.0/4 dev vc$i src 169.254.$i.2"
-  nsenter -t "$P" -n "$camera" --address 169.254.$i.2 --serial-high $i --serial-low 7 \
-    --announce-ms 100 --for 60 --record "$KX_VETH_RECORD_DIR/camera$i" &
+  nsenter -t "$P" -n ${KX_TEST_EMULATOR:-} "$camera" --address 169.254.$i.2 --serial-high $i \
+    --serial-low 7 --announce-ms 100 --for 60 --record "$KX_VETH_RECORD_DIR/camera$i" &
   PIDS="$PIDS $!"
 done
-"$probe"
+${KX_TEST_EMULATOR:-} "$probe"
