@@ -1,6 +1,7 @@
 // MD5 against RFC 1321's test suite (whole and in pieces), against OpenSSL on random
 // inputs, and the file digest check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -84,7 +85,7 @@ TEST(Md5, NonPositiveLengthsFeedNothing) {
 }
 
 TEST(Md5, CompereFileKey) {
-  const std::string path = ::testing::TempDir() + "md5_file_key.bin";
+  const std::string path = ::testing::TempDir() + "md5_file_key_" + std::to_string(::getpid()) + ".bin";
   const auto write = [&](const std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);

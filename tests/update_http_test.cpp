@@ -2,6 +2,7 @@
 // the camera and its progress code, the request on the wire, a second upload while
 // one runs, a session destroyed mid-upload, and threads reclaimed after each upload.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,9 @@ class FirmwareUpload : public ::testing::TestWithParam<CameraKind> {
     // A few hundred kilobytes holding every byte value, 00 and FF included.
     firmware.resize(300 * 1024);
     for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<char>((i * 131) >> 3);
-    file = ::testing::TempDir() + "kx_firmware_" + std::to_string(GetParam() == CameraKind::Kind2) +
+    // One file per process: ctest runs the cases of this suite side by side.
+    file = ::testing::TempDir() + "kx_firmware_" + std::to_string(::getpid()) + "_" +
+           std::to_string(GetParam() == CameraKind::Kind2) +
            ".bin";
     std::ofstream(file, std::ios::binary).write(firmware.data(), firmware.size());
     sim.ClearRequests();

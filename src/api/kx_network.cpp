@@ -13,6 +13,7 @@
 #include "kx_frame.h"
 #include "kx_guard.h"
 #include "kx_network.h"
+#include "kx_root.h"
 #include "kx_root_session.h"
 
 using kxsdk::api::Fixed;
@@ -58,10 +59,6 @@ bool IsIpText(const std::string& text) {
 }
 
 bool IsIpText(const char* text) { return text != nullptr && IsIpText(std::string(text)); }
-
-// A network mask the camera can take: neither 0.0.0.0 nor 255.255.255.255 (which is
-// also what an unparsable text gives). The one-bits need not be contiguous.
-bool IsValidNetmask(std::uint32_t mask) { return mask != 0 && mask != 0xFFFFFFFFu; }
 
 bool IsZeroOrOne(std::uint32_t value) { return value == 0 || value == 1; }
 
@@ -111,7 +108,7 @@ int KxBLN_Sdk_SetDeviceNetCfg(int handle, const KX_PARKING_DEVICE_NET_CFG* cfg) 
       return -1;
     }
     // Address and gateway must lie in one subnet of the mask.
-    if (((ip ^ gateway) & netmask) != 0 || !IsValidNetmask(netmask)) return -1;
+    if (((ip ^ gateway) & netmask) != 0 || !kxsdk::api::CheckNetmask(netmask)) return -1;
     const Route route{kSysPath, [&] { return CJsonConvert::SetParkingDeviceNetCfgText(cfg); },
                       [&] { return CJsonConvert::SetParkingDeviceNetCfgTextV2(cfg); }};
     return RunSet(handle, route);

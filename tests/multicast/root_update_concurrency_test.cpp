@@ -2,6 +2,7 @@
 // network namespace) on five threads at once, one of them given up while its upload
 // still runs: each has its own temporary session and upload thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -22,7 +23,7 @@ using camsim::CameraSimulator;
 
 TEST(RootUpdateConcurrency, FiveCamerasOnFiveThreads) {
   kxsdk::session::SetUpdateTimeDivisor(25);  // 7.2 s transfer, about 5 s of waiting
-  const std::string file = ::testing::TempDir() + "kx_root_update_5.bin";
+  const std::string file = ::testing::TempDir() + "kx_root_update_5_" + std::to_string(::getpid()) + ".bin";
   std::ofstream(file, std::ios::binary) << std::string(200 * 1024, 'x');
 
   std::vector<std::unique_ptr<CameraSimulator>> cameras;

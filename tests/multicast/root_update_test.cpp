@@ -3,6 +3,7 @@
 // no camera, an upload still running after the last look, and the logout of the
 // temporary session on every path. The waits are shortened by the update time divisor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,7 @@ class RootUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     kxsdk::session::SetUpdateTimeDivisor(25);  // 7.2 s transfer, about 5 s of waiting
-    file = ::testing::TempDir() + "kx_root_update.bin";
+    file = ::testing::TempDir() + "kx_root_update_" + std::to_string(::getpid()) + ".bin";
     std::ofstream(file, std::ios::binary) << std::string(64 * 1024, '\xFF') << '\0' << "end";
   }
   void TearDown() override {
