@@ -529,3 +529,29 @@ TEST_F(WebServiceTest, ConfigFileRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped pages: served from the program's folder, with no outside resource.
+TEST_F(WebServiceTest, ShippedPagesAreServedAndSelfContained) {
+  service_.server().SetDocumentRoot(KXDEMO_WEB_ROOT);
+  const int port = Start();
+  const Reply page = Get(port, "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("app.js"), std::string::npos);
+  EXPECT_NE(page.body.find("img/bg.png"), std::string::npos);
+  const Reply script = Get(port, "/app.js");
+  EXPECT_EQ(script.status, 200);
+  for (const char* endpoint : {"/get_device_list", "/set_device_list", "/get_device_status"})
+    EXPECT_NE(script.body.find(endpoint), std::string::npos) << endpoint;
+  for (const Reply* text : {&page, &script}) {
+    EXPECT_EQ(text->body.find("http:"), std::string::npos);
+    EXPECT_EQ(text->body.find("https:"), std::string::npos);
+    EXPECT_EQ(text->body.find("innerHTML"), std::string::npos);  // camera texts stay text
+  }
+  const Reply picture = Get(port, "/img/bg.png");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
