@@ -12,6 +12,7 @@
 #pragma once
 
 #include "device_store.h"
+#include "position_json.h"
 #include "web_server.h"
 
 #include <mutex>
@@ -53,14 +54,6 @@ class DeviceListStoreAccess : public DeviceListAccess {
 std::string DeviceEntryToJson(const DeviceEntry& entry);
 std::string ParkingStatusToJson(const std::string& address, const KX_PARKING_STATUS& status);
 std::string SetListReplyToJson(const std::string& failed);
-// Appends the entries of a set request body. False when the body is not a JSON
-// object with a "list" array, or at the first element that is not an object, has
-// no text "dev_addr", holds a value of another type than expected, or a text over
-// 31 bytes; the entries before it stay appended.
-bool ParseSetDeviceList(const std::string& body, std::vector<DeviceEntry>* out);
-// Appends the positions of a "config.txt" text, with the same rules ("ip" text
-// required). True when "devicePosList" was found and read to its end.
-bool ParseDevicePosList(const std::string& text, std::vector<DeviceEntry>* out);
 std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices);
 // "[" + the entries' texts joined by "," + "]", for the online entries with an
 // address; "[]" when there is none.
