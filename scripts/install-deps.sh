@@ -16,7 +16,7 @@ case "$scope" in linux|all) ;; *) echo "usage: $0 [linux|all]" >&2; exit 2 ;; es
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
           libcpp-httplib-dev libssl-dev iproute2 util-linux
-          qt6-base-dev)
+          qt6-base-dev fonts-wqy-microhei)
 # Without recommended packages: Wine recommends a desktop's worth.
 extra=()
 if [ "$scope" = all ]; then
@@ -26,6 +26,8 @@ if [ "$scope" = all ]; then
   # whose thread model has no std::thread in GCC 12.
   extra+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
           googletest dpkg-dev ninja-build)
+  # The demo's page in a headless browser, and its window under a virtual display.
+  extra+=(chromium xvfb python3-websocket)
 fi
 
 SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
