@@ -20,7 +20,7 @@ if [ "${KXDEMO_IN_NAMESPACE:-}" != 1 ]; then
   for f in "$program" "$sim"; do
     [ -x "$f" ] || { echo "demo: $f is missing; build it first (scripts/demo.sh)" >&2; exit 1; }
   done
-  inner=(env KXDEMO_IN_NAMESPACE=1 bash "$(readlink -f "$0")" "$build")
+  inner=(env KXDEMO_IN_NAMESPACE=1 KXDEMO_WALK_BASE="$PWD" bash "$(readlink -f "$0")" "$build")
   if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
     exec unshare -n "${inner[@]}"
   elif unshare -rn true 2>/dev/null; then
@@ -66,6 +66,8 @@ for ip in "${cameras[@]}"; do
 done
 echo "demo: 4 simulated cameras in a private network namespace: ${cameras[*]} (port 80)"
 
+# Paths in the walk's lines are relative to where the command was started.
+export KXDEMO_WALK_BASE=${KXDEMO_WALK_BASE:-$PWD}
 # The demo works in its own folder: "web_root", "config.txt", "img", "clipimg".
 cd "$build/demo"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${KXDEMO_HEADLESS:-}" != 1 ]; then

@@ -555,3 +555,103 @@ TEST_F(WebServiceTest, ShippedPagesAreServedAndSelfContained) {
 }
 
 }  // namespace
+
+#include "demo_settings.h"
+#include "demo_walk.h"
+#include "gb_text.h"
+
+namespace {
+
+// Four cameras for the scripted walk: each search reports them all, the first
+// poll gives a plate, snapshots are 2000 bytes, counters 10 x the last byte.
+class WalkFakeSdk : public WebFakeSdk {
+ public:
+  WalkFakeSdk() {
+    for (int last = 2; last <= 5; ++last) {
+      KX_PARKING_STATUS status{};
+      status.total = 10 * last;
+      statuses["127.0.0." + std::to_string(last)] = status;
+    }
+  }
+  int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds) override {
+    FakeSdk::SearchDevice(callback, user, seconds);
+    for (const char* address : {"127.0.0.5", "127.0.0.3", "127.0.0.2", "127.0.0.4", "127.0.0.3"}) {
+      KX_DEVICE_RELATION relation = MakeRelation(address, address);
+      callback(&relation, user);
+    }
+    return 1;
+  }
+  int GetDeviceType(int, int* kind) override {
+    *kind = 2;
+    return 0;
+  }
+  int SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, int, void* user) override {
+    Record("SearchPlateResult", std::to_string(handle));
+    if (Count("SearchPlateResult") < 2) return 0;  // the first poll has nothing new
+    KX_PARKING_INFO info{};
+    info.count = 3;
+    GbText::ToField(QString::fromUtf8("京A12345"), info.results[1].license, sizeof info.results[1].license);
+    info.results[1].parking_status = 1;
+    callback(handle, &info, user);
+    return 0;
+  }
+  int GetSnapImage(int handle, void* buffer, unsigned int size, int* length) override {
+    Record("GetSnapImage", std::to_string(handle));
+    if (size < 2000) return -1;
+    std::memset(buffer, 0xAB, 2000);
+    *length = 2000;
+    return 0;
+  }
+  int RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE*, int) override {
+    Record("RootGetDeviceDstNode", Text(ip));
+    return 0;
+  }
+};
+
+std::string RunWalk(SdkApi& sdk, const WalkOptions& options, int* result) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  DemoSettings settings = DemoSettings::Load(QString());
+  *result = RunDemoWalk(sdk, settings, options, out);
+  std::fclose(out);
+  std::string lines(text, size);
+  std::free(text);
+  return lines;
+}
+
+TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
+  WalkFakeSdk sdk;
+  WalkOptions options;
+  options.out_dir = dir_.path() + "/walk";
+  options.base_dir = dir_.path();
+  options.poll_ms = 1;
+  options.web_port = 0;
+  int result = -1;
+  const std::string lines = RunWalk(sdk, options, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(lines,
+            "walk: search found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n"
+            "walk: logged into 127.0.0.2 (login kind 2); plate 京A12345 占用\n"
+            "walk: batch snapshot: 4 files in clipimg\n"
+            "walk: web service: /get_device_status answered for 4 cameras\n");
+  EXPECT_EQ(ReadFile("clipimg/127.0.0.4/snapshot.jpg"), std::string(2000, '\xAB'));
+  EXPECT_EQ(sdk.Count("Open"), sdk.Count("Close"));
+  EXPECT_EQ(sdk.Count("CleanUp"), 1);
+
+  // A camera that does not answer the status request fails the walk's last step.
+  sdk.statuses.erase("127.0.0.5");
+  const std::string failed = RunWalk(sdk, options, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(failed.find("walk: web service failed: /get_device_status answered for 3 cameras\n"),
+            std::string::npos);
+
+  // Fewer cameras than expected: the search step fails.
+  options.expected_cameras = 5;
+  options.search_ms = 100;
+  EXPECT_EQ(RunWalk(sdk, options, &result),
+            "walk: search failed: found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n");
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace
