@@ -82,8 +82,8 @@ class Walk {
     std::fflush(out_);
   }
   QString Shown(const QString& path) const {
-    return options_.base_dir.isEmpty() ? QDir(path).absolutePath()
-                                       : QDir(options_.base_dir).relativeFilePath(path);
+    const QString absolute = QDir::current().absoluteFilePath(path);
+    return options_.base_dir.isEmpty() ? absolute : QDir(options_.base_dir).relativeFilePath(absolute);
   }
   int Open(const std::string& address) {
     return sdk_.Open(address.c_str(), 80, settings_.User().toUtf8().constData(),
