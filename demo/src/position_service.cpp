@@ -1,7 +1,5 @@
 #include "position_service.h"
 
-#include "position_json.h"
-
 #include "demo_httplib.h"
 #include "gb_text.h"
 #include "sdk_api.h"
@@ -12,8 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <sstream>
 
 namespace {
 
