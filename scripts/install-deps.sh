@@ -51,7 +51,7 @@ fi
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
           libcpp-httplib-dev libssl-dev openssl iproute2 util-linux
-          qt6-base-dev)
+          qt6-base-dev fonts-wqy-microhei)
 # Without recommended packages: Wine recommends a desktop's worth.
 extra=()
 if [ "$scope" = all ]; then

@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "camera_simulator.h"
+#include "sim_multicast.h"
+#include "sim_scene.h"
 
 namespace {
 
@@ -21,9 +25,15 @@ void Usage(const char* program) {
                "usage: %s [--host ADDRESS] [--port PORT] [--kind 1|2] [--user NAME]\n"
                "          [--password TEXT] [--passphrase TEXT] [--for SECONDS]\n"
                "          [--kind1-json-login notfound|ok] [--allow-any-host]\n"
+               "          [--multicast] [--name TEXT] [--scene]\n"
                "Serves a simulated parking camera over HTTP. Without --allow-any-host the\n"
                "address must lie in 127.0.0.0/8. --passphrase defaults to the environment\n"
-               "variable KXSDK_LOGIN_PASSPHRASE, else \"hollow47\".\n",
+               "variable KXSDK_LOGIN_PASSPHRASE, else \"hollow47\".\n"
+               "--multicast also answers searches on 228.5.6.2 and announces the camera\n"
+               "every 5 s, all from --host, under the name --name (UTF-8, default\n"
+               "\"camera\"). --scene publishes a new plate result every 5 s, a snapshot,\n"
+               "space totals of 10 times the address's last byte and the next address as\n"
+               "destination node.\n",
                program);
 }
 
@@ -42,12 +52,32 @@ bool IsLoopbackAddress(const std::string& host) {
   return (ntohl(address.s_addr) >> 24) == 127;
 }
 
+// The camera as the search group sees it: its address, name, and a serial number
+// and mac made of the address, so several simulators never share one.
+camsim::MulticastCamera MakeGroupCamera(const std::string& host, const std::string& name) {
+  camsim::MulticastCamera camera = camsim::MulticastSimulator::MakeCameras(1, host).front();
+  in_addr address{};
+  ::inet_pton(AF_INET, host.c_str(), &address);
+  const std::uint32_t value = ntohl(address.s_addr);
+  camera.name = name;
+  camera.serial_high = 0x100u + ((value >> 8) & 0xFF);
+  camera.serial_low = value & 0xFF;
+  camera.sn = "SN" + host;
+  char mac[32];
+  std::snprintf(mac, sizeof mac, "00:11:22:33:%02x:%02x", (value >> 8) & 0xFF, value & 0xFF);
+  camera.mac = mac;
+  return camera;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   camsim::CameraSimulator::Options options;
   if (const char* passphrase = std::getenv("KXSDK_LOGIN_PASSPHRASE")) options.passphrase = passphrase;
   bool allow_any_host = false;
+  bool multicast = false;
+  bool scene = false;
+  std::string name = "camera";
   long run_seconds = -1;
 
   for (int i = 1; i < argc; ++i) {
@@ -56,12 +86,18 @@ int main(int argc, char** argv) {
     long number = 0;
     if (arg == "--allow-any-host") {
       allow_any_host = true;
+    } else if (arg == "--multicast") {
+      multicast = true;
+    } else if (arg == "--scene") {
+      scene = true;
     } else if (arg == "--help" || arg == "-h") {
       Usage(argv[0]);
       return 0;
     } else if (!has_value) {
       Usage(argv[0]);
       return 2;
+    } else if (arg == "--name") {
+      name = argv[++i];
     } else if (arg == "--host") {
       options.host = argv[++i];
     } else if (arg == "--port") {
@@ -130,6 +166,25 @@ int main(int argc, char** argv) {
               simulator.port());
   std::fflush(stdout);
 
+  std::unique_ptr<camsim::SceneRunner> scene_runner;
+  if (scene) {
+    scene_runner = std::make_unique<camsim::SceneRunner>(simulator, simulator.host());
+    scene_runner->Start();
+  }
+  std::unique_ptr<camsim::MulticastSimulator> group;
+  if (multicast) {
+    camsim::MulticastSimulator::Options group_options;
+    group_options.announce_interval_ms = 5000;
+    group = std::make_unique<camsim::MulticastSimulator>(group_options);
+    camsim::MulticastCamera camera = MakeGroupCamera(simulator.host(), name);
+    if (scene) camera.nodes = {{camsim::SceneNextAddress(simulator.host()), 0}};
+    group->AddCamera(camera);
+    if (!group->Start()) {
+      std::fprintf(stderr, "cannot join the search group from %s\n", simulator.host().c_str());
+      return 1;
+    }
+  }
+
   if (run_seconds < 0) {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
@@ -141,6 +196,8 @@ int main(int argc, char** argv) {
       remaining.tv_sec = now < end ? end - now : 0;
     }
   }
+  if (group) group->Stop();
+  if (scene_runner) scene_runner->Stop();
   simulator.Stop();
   return 0;
 }

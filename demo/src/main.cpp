@@ -3,6 +3,7 @@
 #include "adapters.h"
 #include "demo_clock.h"
 #include "demo_settings.h"
+#include "demo_walk.h"
 #include "dialog_factory.h"
 #include "main_window.h"
 #include "sdk_forwarder.h"
@@ -50,6 +51,20 @@ int main(int argc, char** argv) {
   // libcurl's global state before the SDK uses it; the SDK never sets it up itself.
   curl_global_init(CURL_GLOBAL_DEFAULT);
   int result = 0;
+  // --walk DIR: the scripted walk without windows (scripts/run-demo.sh runs it
+  // when there is no display).
+  const QStringList args = QApplication::arguments();
+  const int walk = args.indexOf(QStringLiteral("--walk"));
+  if (walk > 0 && walk + 1 < args.size()) {
+    SdkForwarder sdk;
+    const DemoSettings settings = DemoSettings::Load(DemoSettings::DefaultIniPath());
+    WalkOptions options;
+    options.out_dir = args[walk + 1];
+    options.base_dir = qEnvironmentVariable("KXDEMO_WALK_BASE");
+    result = RunDemoWalk(sdk, settings, options, stdout);
+    curl_global_cleanup();
+    return result;
+  }
   {
     SdkForwarder sdk;
     QtUiPrompts prompts;

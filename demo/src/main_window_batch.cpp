@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "batch_dialogs.h"
+#include "web_position_service.h"
 #include "batch_jobs.h"
 #include "check_list_view.h"
 #include "demo_constants.h"
@@ -32,7 +33,10 @@ std::vector<std::string> ToStd(const QStringList& list) {
 
 void CkxBaylaneTestDlg::connectBatchButtons(BatchDialogFactory* dialogs) {
   if (dialogs == nullptr) {
-    own_batch_dialogs_ = std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
+    auto own = std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
+    // The push dialog's device positions are served by the web service.
+    own->makePositionService = [this] { return std::make_unique<WebPositionService>(sdk_); };
+    own_batch_dialogs_ = std::move(own);
     dialogs = own_batch_dialogs_.get();
   }
   batch_dialogs_ = dialogs;

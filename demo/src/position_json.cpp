@@ -1,0 +1,126 @@
+#include "position_json.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Parses text; false for anything that is not JSON (never throws).
+bool ParseJson(const std::string& text, Json::Value* root) {
+  try {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A member of an object; a missing member and null both read as absent.
+const Json::Value* Member(const Json::Value& object, const char* key) {
+  const Json::Value* value = object.find(key, key + std::strlen(key));
+  if (value == nullptr || value->isNull()) return nullptr;
+  return value;
+}
+
+// Reads a text member into a record field. Absent: the field stays empty, which
+// is an error only when required. Another type or more than size - 1 bytes: false.
+template <std::size_t N>
+bool ReadText(const Json::Value& object, const char* key, char (&field)[N], bool required) {
+  const Json::Value* value = Member(object, key);
+  if (value == nullptr) return !required;
+  if (!value->isString()) return false;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  value->getString(&begin, &end);
+  const std::size_t length = static_cast<std::size_t>(end - begin);
+  if (length > N - 1) return false;
+  std::memcpy(field, begin, length);
+  field[length] = '\0';
+  return true;
+}
+
+// Reads an integral member within low..high; absent reads as 0.
+bool ReadInteger(const Json::Value& object, const char* key, long long low, long long high,
+                 long long* out) {
+  *out = 0;
+  const Json::Value* value = Member(object, key);
+  if (value == nullptr) return true;
+  if (!value->isIntegral() || !value->isInt64()) return false;
+  const long long number = value->asInt64();
+  if (number < low || number > high) return false;
+  *out = number;
+  return true;
+}
+
+bool ReadPosition(const Json::Value& object, DeviceEntry* entry) {
+  long long x = 0;
+  long long y = 0;
+  if (!ReadInteger(object, "x", -32768, 32767, &x) || !ReadInteger(object, "y", -32768, 32767, &y))
+    return false;
+  entry->pos_x = static_cast<std::int16_t>(x);
+  entry->pos_y = static_cast<std::int16_t>(y);
+  return true;
+}
+
+// One element of a set request's "list" into entry; false when it breaks a rule.
+bool ReadSetElement(const Json::Value& element, DeviceEntry* entry) {
+  if (!element.isObject()) return false;
+  KX_DEVICE_RELATION& relation = entry->relation;
+  if (!ReadText(element, "dev_addr", relation.dev_addr, true)) return false;
+  if (!ReadText(element, "name", relation.name, false)) return false;
+  if (!ReadPosition(element, entry)) return false;
+  const Json::Value* addrs = Member(element, "dis_addrs");
+  if (addrs == nullptr) return true;
+  if (!addrs->isObject()) return false;
+  const Json::Value* nodes = Member(*addrs, "dis_addr");
+  if (nodes == nullptr) return true;
+  if (!nodes->isArray()) return false;
+  const Json::ArrayIndex count =
+      std::min<Json::ArrayIndex>(nodes->size(), KX_DEVICE_DST_NODE_MAX);
+  for (Json::ArrayIndex i = 0; i < count; ++i) {
+    const Json::Value& node = (*nodes)[i];
+    if (!node.isObject()) return false;
+    KX_DEVICE_DST_NODE& slot = relation.dis_addr[i];
+    long long pos = 0;
+    if (!ReadText(node, "s_addr", slot.s_addr, false)) return false;
+    if (!ReadInteger(node, "pos", 0, 65535, &pos)) return false;
+    slot.pos = static_cast<std::uint16_t>(pos);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseSetDeviceList(const std::string& body, std::vector<DeviceEntry>* out) {
+  Json::Value root;
+  if (!ParseJson(body, &root) || !root.isObject()) return false;
+  const Json::Value* list = Member(root, "list");
+  if (list == nullptr || !list->isArray()) return false;
+  for (const Json::Value& element : *list) {
+    DeviceEntry entry;
+    if (!ReadSetElement(element, &entry)) return false;
+    out->push_back(entry);
+  }
+  return true;
+}
+
+bool ParseDevicePosList(const std::string& text, std::vector<DeviceEntry>* out) {
+  Json::Value root;
+  if (!ParseJson(text, &root) || !root.isObject()) return false;
+  const Json::Value* list = Member(root, "devicePosList");
+  if (list == nullptr || !list->isArray()) return false;
+  for (const Json::Value& element : *list) {
+    DeviceEntry entry;
+    if (!element.isObject() || !ReadText(element, "ip", entry.relation.dev_addr, true) ||
+        !ReadPosition(element, &entry))
+      return false;
+    out->push_back(entry);
+  }
+  return true;
+}
+

@@ -1,0 +1,62 @@
+// CWebServer: the demo's small HTTP server. Requests run one at a time, in arrival
+// order, on the server's single handler thread; each connection carries one
+// request. Paths the request callback does not take are served as files from the
+// folder "web_root" of the working directory (GET and HEAD only, never outside
+// the folder, no listings).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// Called on the handler thread for every request that is not a file of the
+// document root. Returns true when it answered the request, false for a 404.
+using WebRequestCallback = bool (*)(const httplib::Request& request,
+                                    httplib::Response& response, void* user);
+
+class CWebServer {
+ public:
+  CWebServer() = default;
+  ~CWebServer();
+  CWebServer(const CWebServer&) = delete;
+  CWebServer& operator=(const CWebServer&) = delete;
+
+  void SetPort(int port) { port_ = port; }
+  void SetCallback(WebRequestCallback callback, void* user) {
+    callback_ = callback;
+    user_ = user;
+  }
+  // The address to listen on: every interface unless set ("0.0.0.0").
+  void SetBindAddress(const std::string& address) { bind_address_ = address; }
+  // The document root, relative to the working directory unless absolute.
+  void SetDocumentRoot(const std::string& root) { root_ = root; }
+
+  bool IsRunning() const { return running_; }
+  // The port listened on while running (the chosen one for port 0), else 0.
+  int BoundPort() const { return running_ ? bound_port_ : 0; }
+
+  // Starts a new server: false when running already, when the document root is
+  // not a folder (checked before binding) or when the port cannot be bound. A
+  // failed start holds no socket. Returns once the server accepts connections.
+  bool Start();
+  // Stops listening and returns when the request in hand has been answered.
+  void Stop();
+
+ private:
+  int port_ = 0;
+  std::atomic<bool> running_{false};
+  WebRequestCallback callback_ = nullptr;
+  void* user_ = nullptr;
+  std::string bind_address_ = "0.0.0.0";
+  std::string root_ = "web_root";
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int bound_port_ = 0;
+};

@@ -1,0 +1,657 @@
+// The device-position web service: converters and routing through a real server
+// on 127.0.0.1, static files, the server's lifecycle and "config.txt".
+#include "demo_fakes.h"
+#include "position_service.h"
+#include "web_server.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+
+namespace {
+
+// A fake whose guidance calls answer per address and record what was sent.
+class WebFakeSdk : public FakeSdk {
+ public:
+  struct SetCall {
+    std::string ip;
+    std::vector<KX_DEVICE_DST_NODE> nodes;
+    unsigned int count;
+  };
+
+  int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override {
+    Record("RootGetParkingStatus", Text(ip));
+    if (on_status) on_status();
+    auto it = statuses.find(ip);
+    if (it == statuses.end()) return -1;
+    *status = it->second;
+    return 0;
+  }
+  int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override {
+    Record("RootSetDeviceDstNode", Text(ip));
+    if (throw_on_set) throw std::runtime_error("camera library failed");
+    std::lock_guard<std::mutex> guard(lock);
+    sets.push_back({ip, std::vector<KX_DEVICE_DST_NODE>(nodes, nodes + count), count});
+    auto it = set_results.find(ip);
+    return it == set_results.end() ? 0 : it->second;
+  }
+  std::vector<SetCall> Sets() {
+    std::lock_guard<std::mutex> guard(lock);
+    return sets;
+  }
+
+  std::map<std::string, KX_PARKING_STATUS> statuses;
+  std::map<std::string, int> set_results;
+  std::function<void()> on_status;
+  bool throw_on_set = false;
+  std::mutex lock;
+  std::vector<SetCall> sets;
+};
+
+struct Reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+  std::string Header(const std::string& name) const {
+    const std::string key = "\r\n" + name + ": ";
+    const std::size_t at = head.find(key);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + key.size();
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+};
+
+// Sends one raw request to 127.0.0.1:port and reads until the server closes.
+Reply Exchange(int port, const std::string& request) {
+  Reply reply;
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval timeout{10, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(s);
+    return reply;
+  }
+  ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string raw;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+  ::close(s);
+  const std::size_t end = raw.find("\r\n\r\n");
+  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
+  reply.status = std::atoi(raw.c_str() + 9);
+  reply.head = raw.substr(0, end);
+  reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+Reply Get(int port, const std::string& path) {
+  return Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+Reply Post(int port, const std::string& path, const std::string& body) {
+  return Exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+DeviceEntry Entry(const char* address, std::int16_t x = 0, std::int16_t y = 0) {
+  DeviceEntry entry;
+  std::snprintf(entry.relation.dev_addr, sizeof entry.relation.dev_addr, "%s", address);
+  entry.pos_x = x;
+  entry.pos_y = y;
+  entry.online = 1;
+  return entry;
+}
+
+void SetNode(DeviceEntry& entry, int slot, const char* address, std::uint16_t pos) {
+  std::snprintf(entry.relation.dis_addr[slot].s_addr, 32, "%s", address);
+  entry.relation.dis_addr[slot].pos = pos;
+}
+
+void WriteFile(const QString& path, const std::string& text) {
+  std::ofstream file(path.toStdString(), std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+std::string ReadFile(const QString& path) {
+  std::ifstream file(path.toStdString(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A free port of 127.0.0.1 (bound, read and released).
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// Whether a listening socket can take 127.0.0.1:port now.
+bool CanListen(int port, int* held = nullptr) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  int yes = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::listen(s, 4) == 0;
+  if (ok && held != nullptr) {
+    *held = s;
+  } else {
+    ::close(s);
+  }
+  return ok;
+}
+
+const char kJson[] = "application/json; charset=utf-8";
+const char kOneEntry[] =
+    "[{\n   \"dev_addr\" : \"127.0.0.2\",\n   \"dis_addrs\" : {\n      \"dis_addr\" : [\n         {\n"
+    "            \"pos\" : 1,\n            \"s_addr\" : \"127.0.0.3\"\n         }\n      ],\n"
+    "      \"time\" : 60\n   },\n   \"name\" : \"\",\n   \"x\" : 120,\n   \"y\" : -5\n}\n]";
+const char kAllDone[] = "{\n   \"error_msg\" : \"all done\",\n   \"state\" : 200\n}\n";
+
+// A working directory with "web_root" (index.html, img/bg.png) and a secret
+// "config.txt" beside it, a fake SDK, a device list and the service on
+// 127.0.0.1 at a free port.
+class WebServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    old_dir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    QDir().mkpath("web_root/img");
+    WriteFile("web_root/index.html", "<html>index</html>");
+    WriteFile("web_root/img/bg.png", "PNGDATA");
+    WriteFile("config.txt", "SECRET-CONFIG");
+    service_.attach(&devices_);
+    service_.server().SetBindAddress("127.0.0.1");
+  }
+  void TearDown() override {
+    service_.stop();
+    QDir::setCurrent(old_dir_);
+  }
+  int Start() {
+    EXPECT_TRUE(service_.start(0));
+    return service_.server().BoundPort();
+  }
+
+  QTemporaryDir dir_;
+  QString old_dir_;
+  WebFakeSdk sdk_;
+  DeviceListStoreAccess devices_;
+  DevicePositionService service_{sdk_};
+};
+
+TEST_F(WebServiceTest, DeviceListGoldens) {
+  const int port = Start();
+  // Before any camera: "[]".
+  Reply reply = Get(port, "/get_device_list");
+  EXPECT_EQ(reply.body, "[]");
+  EXPECT_EQ(Get(port, "/get_device_status").body, "[]");
+
+  DeviceEntry entry = Entry("127.0.0.2", 120, -5);
+  SetNode(entry, 0, "127.0.0.3", 1);
+  devices_.Append(entry);
+  DeviceEntry offline = Entry("127.0.0.7");
+  offline.online = 0;
+  devices_.Append(offline);
+  devices_.Append(Entry(""));
+
+  testing::internal::CaptureStdout();
+  reply = Get(port, "/get_device_list");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.head.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply.Header("Content-Type"), kJson);
+  EXPECT_EQ(reply.Header("Content-Length"), std::to_string(reply.body.size()));
+  EXPECT_EQ(reply.Header("Connection"), "close");
+  EXPECT_EQ(reply.body, kOneEntry);
+  EXPECT_EQ(out, std::string(kOneEntry) + "\n");
+  // A query string changes nothing; any method is answered.
+  EXPECT_EQ(Get(port, "/get_device_list?x=1").body, kOneEntry);
+  EXPECT_EQ(Post(port, "/get_device_list", "{}").body, kOneEntry);
+
+  // A camera without nodes, with a GB2312 name (jsoncpp escapes non-ASCII).
+  DeviceEntry named = Entry("127.0.0.4", 0, 32767);
+  std::memcpy(named.relation.name, "\xd6\xd0\xce\xc4", 4);
+  SetNode(named, 1, "127.0.0.9", 2);  // a node after an empty slot is still listed
+  EXPECT_EQ(DeviceEntryToJson(named),
+            "{\n   \"dev_addr\" : \"127.0.0.4\",\n   \"dis_addrs\" : {\n      \"dis_addr\" : [\n"
+            "         {\n            \"pos\" : 2,\n            \"s_addr\" : \"127.0.0.9\"\n         }\n"
+            "      ],\n      \"time\" : 60\n   },\n   \"name\" : \"\\u4e2d\\u6587\",\n   \"x\" : 0,\n"
+            "   \"y\" : 32767\n}\n");
+  EXPECT_EQ(DeviceEntryToJson(Entry("127.0.0.5")),
+            "{\n   \"dev_addr\" : \"127.0.0.5\",\n   \"dis_addrs\" : {\n      \"dis_addr\" : [],\n"
+            "      \"time\" : 60\n   },\n   \"name\" : \"\",\n   \"x\" : 0,\n   \"y\" : 0\n}\n");
+}
+
+TEST_F(WebServiceTest, StatusListAsksEveryCameraAndLeavesOutFailures) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));  // fails
+  devices_.Append(Entry("127.0.0.4"));
+  KX_PARKING_STATUS status{};
+  status.total = 20;
+  status.free = 1;
+  status.n_total = 90;
+  status.n_free = 91;
+  status.l_total = 2;
+  status.l_free = 3;
+  status.r_total = 4;
+  status.r_free = 5;
+  status.f_total = 6;
+  status.f_free = 7;
+  sdk_.statuses["127.0.0.2"] = status;
+  status.total = 40;
+  status.free = -1;  // written unsigned
+  sdk_.statuses["127.0.0.4"] = status;
+  const int port = Start();
+  const Reply reply = Get(port, "/get_device_status");
+  EXPECT_EQ(reply.Header("Content-Type"), kJson);
+  EXPECT_EQ(reply.body,
+            "[{\n   \"free\" : 1,\n   \"ip\" : \"127.0.0.2\",\n   \"l_frees\" : 3,\n   \"l_totles\" : 2,\n"
+            "   \"n_frees\" : 7,\n   \"n_totles\" : 6,\n   \"r_frees\" : 5,\n   \"r_totles\" : 4,\n"
+            "   \"totle\" : 20\n}\n,{\n   \"free\" : 4294967295,\n   \"ip\" : \"127.0.0.4\",\n"
+            "   \"l_frees\" : 3,\n   \"l_totles\" : 2,\n   \"n_frees\" : 7,\n   \"n_totles\" : 6,\n"
+            "   \"r_frees\" : 5,\n   \"r_totles\" : 4,\n   \"totle\" : 40\n}\n]");
+  EXPECT_EQ(sdk_.Count("RootGetParkingStatus"), 3);
+}
+
+TEST_F(WebServiceTest, SetWritesListedCamerasAndReportsFailures) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));
+  DeviceEntry four = Entry("127.0.0.4", 1, 1);
+  SetNode(four, 0, "127.0.0.5", 0);
+  devices_.Append(four);
+  const int port = Start();
+
+  Reply reply = Post(port, "/set_device_list",
+                     R"({"list":[{"dev_addr":"127.0.0.2","name":"x","x":120,"y":-5,)"
+                     R"("dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.3","pos":1}],"time":60}}]})");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.Header("Content-Type"), kJson);
+  EXPECT_EQ(reply.body, kAllDone);
+  ASSERT_EQ(sdk_.Sets().size(), 1u);
+  EXPECT_EQ(sdk_.Sets()[0].ip, "127.0.0.2");
+  EXPECT_EQ(sdk_.Sets()[0].count, 1u);
+  EXPECT_STREQ(sdk_.Sets()[0].nodes[0].s_addr, "127.0.0.3");
+  EXPECT_EQ(sdk_.Sets()[0].nodes[0].pos, 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Get(port, "/get_device_list").body.substr(0, std::strlen(kOneEntry) - 1),
+            std::string(kOneEntry).substr(0, std::strlen(kOneEntry) - 1));
+  testing::internal::GetCapturedStdout();
+
+  // -1 and 11 fail; an address outside the device list fails without a call.
+  sdk_.set_results["127.0.0.3"] = -1;
+  sdk_.set_results["127.0.0.4"] = 11;
+  reply = Post(port, "/set_device_list",
+               R"({"list":[{"dev_addr":"127.0.0.3","x":3},)"
+               R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}}]})");
+  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4]\",\n   \"state\" : 300\n}\n");
+  const std::vector<DeviceEntry> list = devices_.Copy();
+  EXPECT_EQ(list[1].pos_x, 3);
+  EXPECT_STREQ(list[2].relation.dis_addr[0].s_addr, "127.0.0.5");  // nodes kept on failure
+  EXPECT_EQ(list[2].pos_x, 7);                                      // the position still taken
+  EXPECT_EQ(list[2].pos_y, 8);
+
+  reply = Post(port, "/set_device_list", R"({"list":[{"dev_addr":"10.1.2.3"}]})");
+  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"10.1.2.3]\",\n   \"state\" : 300\n}\n");
+  EXPECT_EQ(sdk_.Sets().size(), 3u);  // .2, .3, .4 only
+  EXPECT_EQ(devices_.Copy().size(), 3u);
+}
+
+TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
+  devices_.Append(Entry("127.0.0.2"));
+  const int port = Start();
+  const std::string long_address(40, '1');
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t sets;  // calls made
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "{list", 0},
+      {"array", "[]", 0},
+      {"list not an array", R"({"list":5})", 0},
+      {"element not an object", R"({"list":[5]})", 0},
+      {"no dev_addr", R"({"list":[{"x":1}]})", 0},
+      {"dev_addr a number", R"({"list":[{"dev_addr":5}]})", 0},
+      {"x a text", R"({"list":[{"dev_addr":"127.0.0.2","x":"a"}]})", 0},
+      {"x out of range", R"({"list":[{"dev_addr":"127.0.0.2","x":70000}]})", 0},
+      {"x a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":1.5}]})", 0},
+      {"dis_addrs a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":3}]})", 0},
+      {"dis_addr an object", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":{}}}]})", 0},
+      {"node a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[7]}}]})", 0},
+      {"s_addr a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[{"s_addr":1}]}}]})", 0},
+      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", 0},
+      {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", 0},
+      {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), 0},
+      {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})", 1},
+  };
+  std::size_t sets = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = Post(port, "/set_device_list", c.body);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, kAllDone);
+    sets += c.sets;
+    EXPECT_EQ(sdk_.Sets().size(), sets);
+    EXPECT_EQ(Get(port, "/get_device_status").status, 200);  // still serving
+  }
+  EXPECT_EQ(devices_.Copy()[0].pos_x, 0);
+
+  // Six nodes: the first four are sent.
+  Reply reply = Post(port, "/set_device_list",
+                     R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[)"
+                     R"({"s_addr":"127.0.0.11"},{"s_addr":"127.0.0.12","pos":2},{"s_addr":"127.0.0.13"},)"
+                     R"({"s_addr":"127.0.0.14"},{"s_addr":"127.0.0.15"},7]}}]})");
+  EXPECT_EQ(reply.body, kAllDone);
+  ASSERT_EQ(sdk_.Sets().size(), sets + 1);
+  EXPECT_EQ(sdk_.Sets().back().count, 4u);
+  EXPECT_EQ(sdk_.Sets().back().nodes[1].pos, 2);
+  EXPECT_STREQ(devices_.Copy()[0].relation.dis_addr[3].s_addr, "127.0.0.14");
+
+  // A good element then a bad one: the first is applied.
+  reply = Post(port, "/set_device_list",
+               R"({"list":[{"dev_addr":"127.0.0.2","x":9,"y":-9},{"dev_addr":"127.0.0.2","x":"a"}]})");
+  EXPECT_EQ(reply.body, kAllDone);
+  EXPECT_EQ(sdk_.Sets().size(), sets + 2);
+  EXPECT_EQ(devices_.Copy()[0].pos_x, 9);
+  EXPECT_EQ(devices_.Copy()[0].pos_y, -9);
+
+  // A failure inside a handler answers 500, and serving goes on.
+  sdk_.throw_on_set = true;
+  EXPECT_EQ(Post(port, "/set_device_list", R"({"list":[{"dev_addr":"127.0.0.2"}]})").status, 500);
+  EXPECT_EQ(Get(port, "/get_device_status").status, 200);
+}
+
+TEST_F(WebServiceTest, StaticFilesStayInsideTheRoot) {
+  const int port = Start();
+  Reply reply = Get(port, "/");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "<html>index</html>");
+  reply = Get(port, "/img/bg.png");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.Header("Content-Type"), "image/png");
+  EXPECT_EQ(reply.body, "PNGDATA");
+  EXPECT_EQ(Get(port, "/GET_DEVICE_LIST").status, 404);
+  EXPECT_EQ(Post(port, "/index.html", "").status, 404);
+  for (const char* path : {"/../config.txt", "/%2e%2e/config.txt", "/img/../../config.txt",
+                           "/img/%2E%2E/%2E%2E/config.txt", "/..%2fconfig.txt"}) {
+    SCOPED_TRACE(path);
+    reply = Get(port, path);
+    EXPECT_NE(reply.status, 200);
+    EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
+  }
+  reply = Get(port, "/img/");
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_EQ(reply.body.find("bg.png"), std::string::npos);
+  EXPECT_EQ(Get(port, "/img").status, 404);
+}
+
+TEST_F(WebServiceTest, Lifecycle) {
+  // A second start while the first serves fails; the first goes on.
+  const int port = Start();
+  EXPECT_TRUE(service_.isRunning());
+  EXPECT_FALSE(service_.start(0));
+  // Nor can a second server share the port.
+  DevicePositionService other(sdk_);
+  other.server().SetBindAddress("127.0.0.1");
+  EXPECT_FALSE(other.start(port));
+  EXPECT_EQ(Get(port, "/get_device_list").status, 200);
+  service_.stop();
+  EXPECT_FALSE(service_.isRunning());
+  service_.stop();  // nothing
+
+  // A port held by another socket.
+  int held = -1;
+  const int taken = FreePort();
+  ASSERT_TRUE(CanListen(taken, &held));
+  EXPECT_FALSE(service_.start(taken));
+  EXPECT_FALSE(service_.isRunning());
+  ::close(held);
+
+  // Without "web_root": false, nothing held; works once the folder exists.
+  ASSERT_TRUE(QDir("web_root").removeRecursively());
+  const int fixed = FreePort();
+  EXPECT_FALSE(service_.start(fixed));
+  EXPECT_TRUE(CanListen(fixed));
+  QDir().mkpath("web_root");
+  ASSERT_TRUE(service_.start(fixed));
+  EXPECT_EQ(Get(fixed, "/get_device_list").body, "[]");
+  service_.stop();
+  EXPECT_TRUE(service_.start(fixed));  // restarted on the same port
+}
+
+TEST_F(WebServiceTest, StopWaitsForTheRequestInHand) {
+  devices_.Append(Entry("127.0.0.2"));
+  KX_PARKING_STATUS status{};
+  status.total = 20;
+  sdk_.statuses["127.0.0.2"] = status;
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false;
+  bool release = false;
+  sdk_.on_status = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  };
+  const int port = Start();
+  auto request = std::async(std::launch::async, [port] { return Get(port, "/get_device_status"); });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+  }
+  // The device list stays free while the camera is asked.
+  { std::lock_guard<std::mutex> guard(devices_.deviceLock()); }
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    service_.stop();
+    stopped = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(stopped);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  stopper.join();
+  const Reply reply = request.get();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("\"totle\" : 20"), std::string::npos);
+}
+
+TEST_F(WebServiceTest, ConfigFileRoundTrip) {
+  // No online entry: null.
+  DeviceEntry offline = Entry("127.0.0.7");
+  offline.online = 0;
+  service_.save({offline});
+  EXPECT_EQ(ReadFile("config.txt"), "{\n   \"devicePosList\" : null\n}\n");
+  EXPECT_TRUE(service_.load().empty());
+
+  // Positions survive for the cameras of the list only.
+  service_.save({Entry("127.0.0.2", -32768, 5), offline, Entry("127.0.0.3", 7, 32767)});
+  EXPECT_EQ(ReadFile("config.txt"),
+            "{\n   \"devicePosList\" : [\n      {\n         \"ip\" : \"127.0.0.2\",\n"
+            "         \"x\" : -32768,\n         \"y\" : 5\n      },\n      {\n"
+            "         \"ip\" : \"127.0.0.3\",\n         \"x\" : 7,\n         \"y\" : 32767\n"
+            "      }\n   ]\n}\n");
+  std::vector<DeviceEntry> loaded = service_.load();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_STREQ(loaded[1].relation.dev_addr, "127.0.0.3");
+  EXPECT_EQ(loaded[0].pos_x, -32768);
+  EXPECT_EQ(loaded[1].pos_y, 32767);
+  EXPECT_EQ(loaded[0].online, 0);
+  EXPECT_EQ(loaded[0].tick, 0u);
+  service_.save({loaded[1]});  // position-list entries are offline: not written
+  EXPECT_EQ(ReadFile("config.txt"), "{\n   \"devicePosList\" : null\n}\n");
+  loaded[1].online = 1;
+  service_.save({loaded[1]});  // .2 was left out: dropped
+  ASSERT_EQ(service_.load().size(), 1u);
+
+  for (const char* text : {"not json", "[]", R"({"devicePosList":5})", R"({"devicePosList":[5]})",
+                           R"({"devicePosList":[{"ip":5,"x":1}]})", R"({"devicePosList":[{"x":1}]})",
+                           R"({"devicePosList":[{"ip":"127.0.0.2","x":"a"}]})",
+                           R"({"devicePosList":[{"ip":"127.0.0.2","y":40000}]})"}) {
+    SCOPED_TRACE(text);
+    WriteFile("config.txt", text);
+    EXPECT_TRUE(service_.load().empty());
+  }
+  QFile::remove("config.txt");
+  EXPECT_TRUE(service_.load().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped pages: served from the program's folder, with no outside resource.
+TEST_F(WebServiceTest, ShippedPagesAreServedAndSelfContained) {
+  service_.server().SetDocumentRoot(KXDEMO_WEB_ROOT);
+  const int port = Start();
+  const Reply page = Get(port, "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("app.js"), std::string::npos);
+  EXPECT_NE(page.body.find("img/bg.png"), std::string::npos);
+  const Reply script = Get(port, "/app.js");
+  EXPECT_EQ(script.status, 200);
+  for (const char* endpoint : {"/get_device_list", "/set_device_list", "/get_device_status"})
+    EXPECT_NE(script.body.find(endpoint), std::string::npos) << endpoint;
+  for (const Reply* text : {&page, &script}) {
+    EXPECT_EQ(text->body.find("http:"), std::string::npos);
+    EXPECT_EQ(text->body.find("https:"), std::string::npos);
+    EXPECT_EQ(text->body.find("innerHTML"), std::string::npos);  // camera texts stay text
+  }
+  const Reply picture = Get(port, "/img/bg.png");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
+
+#include "demo_settings.h"
+#include "demo_walk.h"
+#include "gb_text.h"
+
+namespace {
+
+// Four cameras for the scripted walk: each search reports them all, the first
+// poll gives a plate, snapshots are 2000 bytes, counters 10 x the last byte.
+class WalkFakeSdk : public WebFakeSdk {
+ public:
+  WalkFakeSdk() {
+    for (int last = 2; last <= 5; ++last) {
+      KX_PARKING_STATUS status{};
+      status.total = 10 * last;
+      statuses["127.0.0." + std::to_string(last)] = status;
+    }
+  }
+  int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds) override {
+    FakeSdk::SearchDevice(callback, user, seconds);
+    for (const char* address : {"127.0.0.5", "127.0.0.3", "127.0.0.2", "127.0.0.4", "127.0.0.3"}) {
+      KX_DEVICE_RELATION relation = MakeRelation(address, address);
+      callback(&relation, user);
+    }
+    return 1;
+  }
+  int GetDeviceType(int, int* kind) override {
+    *kind = 2;
+    return 0;
+  }
+  int SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, int, void* user) override {
+    Record("SearchPlateResult", std::to_string(handle));
+    if (Count("SearchPlateResult") < 2) return 0;  // the first poll has nothing new
+    KX_PARKING_INFO info{};
+    info.count = 3;
+    GbText::ToField(QString::fromUtf8("京A12345"), info.results[1].license, sizeof info.results[1].license);
+    info.results[1].parking_status = 1;
+    callback(handle, &info, user);
+    return 0;
+  }
+  int GetSnapImage(int handle, void* buffer, unsigned int size, int* length) override {
+    Record("GetSnapImage", std::to_string(handle));
+    if (size < 2000) return -1;
+    std::memset(buffer, 0xAB, 2000);
+    *length = 2000;
+    return 0;
+  }
+  int RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE*, int) override {
+    Record("RootGetDeviceDstNode", Text(ip));
+    return 0;
+  }
+};
+
+std::string RunWalk(SdkApi& sdk, const WalkOptions& options, int* result) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  DemoSettings settings = DemoSettings::Load(QString());
+  *result = RunDemoWalk(sdk, settings, options, out);
+  std::fclose(out);
+  std::string lines(text, size);
+  std::free(text);
+  return lines;
+}
+
+TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
+  WalkFakeSdk sdk;
+  WalkOptions options;
+  options.out_dir = dir_.path() + "/walk";
+  options.base_dir = dir_.path();
+  options.poll_ms = 1;
+  options.web_port = 0;
+  int result = -1;
+  const std::string lines = RunWalk(sdk, options, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(lines,
+            "walk: search found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n"
+            "walk: logged into 127.0.0.2 (login kind 2); plate 京A12345 占用\n"
+            "walk: batch snapshot: 4 files in clipimg\n"
+            "walk: web service: /get_device_status answered for 4 cameras\n");
+  EXPECT_EQ(ReadFile("clipimg/127.0.0.4/snapshot.jpg"), std::string(2000, '\xAB'));
+  EXPECT_EQ(sdk.Count("Open"), sdk.Count("Close"));
+  EXPECT_EQ(sdk.Count("CleanUp"), 1);
+
+  // A camera that does not answer the status request fails the walk's last step.
+  sdk.statuses.erase("127.0.0.5");
+  const std::string failed = RunWalk(sdk, options, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(failed.find("walk: web service failed: /get_device_status answered for 3 cameras\n"),
+            std::string::npos);
+
+  // Fewer cameras than expected: the search step fails.
+  options.expected_cameras = 5;
+  options.search_ms = 100;
+  EXPECT_EQ(RunWalk(sdk, options, &result),
+            "walk: search failed: found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n");
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace

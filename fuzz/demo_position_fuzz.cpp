@@ -1,0 +1,19 @@
+// The demo's device-position service: set request bodies and "config.txt" texts.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "position_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<DeviceEntry> entries;
+  ParseSetDeviceList(text, &entries);
+  for (const DeviceEntry& entry : entries) {
+    if (entry.relation.dev_addr[sizeof entry.relation.dev_addr - 1] != '\0') __builtin_trap();
+  }
+  entries.clear();
+  ParseDevicePosList(text, &entries);
+  return 0;
+}
