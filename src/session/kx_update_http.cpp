@@ -1,6 +1,8 @@
 // Firmware upload thread (see kx_update_http.h).
 #include "session/kx_update_http.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +20,15 @@ constexpr size_t kHeaderTextBytes = 16 * 1024;
 
 std::atomic<int> g_time_divisor{1};
 
+static_assert(CURL_ERROR_SIZE == 256, "the error buffer is libcurl's size");
+
 }  // namespace
+
+// The unit's libcurl callbacks.
+size_t writeBody(char* data, size_t size, size_t count, void* updater);
+size_t writeHeader(char* data, size_t size, size_t count, void* updater);
+int update_progress_callback(void* updater, curl_off_t download_total, curl_off_t downloaded,
+                             curl_off_t upload_total, curl_off_t uploaded);
 
 void SetUpdateTimeDivisor(int divisor) { g_time_divisor.store(divisor > 0 ? divisor : 1); }
 int UpdateTimeDivisor() { return g_time_divisor.load(); }

@@ -3,13 +3,17 @@
 // outcome as a state and an error code that the caller polls.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
 #include "common/posix_thread.h"
+
+// libcurl's easy handle, declared as curl.h does. The header itself stays out of
+// here: on Windows it pulls in winsock2.h, whose s_addr macro would break the
+// interface records of anyone including this after it.
+typedef void CURL;
 
 namespace kxsdk {
 namespace session {
@@ -105,16 +109,10 @@ class KxUpdateHttp : public common::BasicThread {
   std::string body_;    // response body of the current upload (bounded)
   std::atomic<UPDATE_STATE> state_{UPDATE_IDLE};
   std::atomic<UPDATE_ERROR> error_{UPDATE_ERROR_NONE};
-  char error_buffer_[CURL_ERROR_SIZE];
+  char error_buffer_[256];  // CURL_ERROR_SIZE
   // Serialises Start calls, so two callers can't both find the thread idle.
   std::mutex start_mutex_;
 };
-
-// The unit's libcurl callbacks.
-size_t writeBody(char* data, size_t size, size_t count, void* updater);
-size_t writeHeader(char* data, size_t size, size_t count, void* updater);
-int update_progress_callback(void* updater, curl_off_t download_total, curl_off_t downloaded,
-                             curl_off_t upload_total, curl_off_t uploaded);
 
 }  // namespace session
 }  // namespace kxsdk
