@@ -148,7 +148,9 @@ TEST_F(LiveVideo, EachStartIsAViewWithItsOwnStream) {
   EXPECT_EQ(Counters().streams_playing, 2u);
   Stop(first);
   EXPECT_EQ(Counters().streams_live, 1u);
-  EXPECT_EQ(SetDecode(second, &OnDecoded, nullptr), 0);
+  // Frames may arrive before the stop: the callback gets a record to write to.
+  Seen seen;
+  EXPECT_EQ(SetDecode(second, &OnDecoded, &seen), 0);
   Stop(second);
 }
 
