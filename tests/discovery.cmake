@@ -54,3 +54,30 @@ add_executable(multicast_interfaces_probe
 target_include_directories(multicast_interfaces_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                                                               ${CMAKE_CURRENT_SOURCE_DIR}/multicast)
 target_link_libraries(multicast_interfaces_probe PRIVATE kxsdk_api camsim)
+
+# The installed SDK: installs this build into a staging prefix, builds every example
+# through find_package and through pkg-config and runs them against simulated
+# cameras, in a network namespace of its own (skipped when none can be made).
+set(KX_EXAMPLE_LINK_FLAGS "")
+if(KX_SANITIZE_ADDRESS)
+  set(KX_EXAMPLE_LINK_FLAGS "-fsanitize=address,undefined")
+elseif(KX_SANITIZE_THREAD)
+  set(KX_EXAMPLE_LINK_FLAGS "-fsanitize=thread")
+endif()
+# The toolchain file as the examples' own project must be given it: an absolute path.
+set(KX_EXAMPLE_TOOLCHAIN "${KX_EXAMPLE_TOOLCHAIN}")
+if(KX_EXAMPLE_TOOLCHAIN AND NOT IS_ABSOLUTE "${KX_EXAMPLE_TOOLCHAIN}")
+  if(EXISTS "${PROJECT_BINARY_DIR}/${KX_EXAMPLE_TOOLCHAIN}")
+    set(KX_EXAMPLE_TOOLCHAIN "${PROJECT_BINARY_DIR}/${KX_EXAMPLE_TOOLCHAIN}")
+  else()
+    set(KX_EXAMPLE_TOOLCHAIN "${PROJECT_SOURCE_DIR}/${KX_EXAMPLE_TOOLCHAIN}")
+  endif()
+endif()
+add_test(NAME multicast_installed_examples
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/multicast/installed_examples.sh
+                 ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kxcamsim>
+                 ${CMAKE_C_COMPILER} "${CMAKE_C_FLAGS}" "${KX_EXAMPLE_LINK_FLAGS}"
+                 "${KX_EXAMPLE_TOOLCHAIN}")
+set_tests_properties(multicast_installed_examples PROPERTIES
+                     LABELS "unit;multicast" TIMEOUT 300 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "KX_TEST_EMULATOR=${KX_TEST_EMULATOR}")

@@ -104,14 +104,14 @@ add_test(NAME win_isolation_guard
 set_tests_properties(win_isolation_guard PROPERTIES LABELS "unit;windows" TIMEOUT 120
                      SKIP_RETURN_CODE 77)
 
-# The export table: names, fixed ordinals, the decorated pair, nothing missing and
-# no runtime DLL imported; read from the file by objdump, and at run time through
-# GetProcAddress by ordinal and by name.
+# The export table: every interface function and nothing else, the fixed ordinals,
+# the decorated pair, no runtime DLL imported; read from the file by objdump, and at
+# run time through GetProcAddress by ordinal and by name.
 add_test(NAME dll_exports
          COMMAND bash ${kx_run}/check-dll-exports.sh ${CMAKE_OBJDUMP} ${CMAKE_NM}
                  $<TARGET_FILE:kxBaylineSdk> $<TARGET_FILE:kxsdk_api>
                  ${CMAKE_CURRENT_SOURCE_DIR}/layout/export_names.txt
-                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in)
+                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in all)
 add_executable(win_ordinals win_ordinals.c)
 target_link_libraries(win_ordinals PRIVATE kxBaylineSdk_import)
 add_test(NAME dll_ordinals
@@ -152,9 +152,18 @@ set_target_properties(win_import_caller PROPERTIES C_STANDARD 99 C_STANDARD_REQU
 add_test(NAME win_import_caller
          COMMAND sh ${kx_run}/run-expect.sh "import caller: ok" ${kx_emulator}
                  $<TARGET_FILE:win_import_caller>)
+# The first example (examples/read_write_setting.c) cross-built against the import
+# library; the check reads its import table: it calls the DLL.
+add_executable(win_example_read_write_setting ${PROJECT_SOURCE_DIR}/examples/read_write_setting.c)
+target_link_libraries(win_example_read_write_setting PRIVATE kxBaylineSdk_import)
+set_target_properties(win_example_read_write_setting PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON)
+add_test(NAME win_example_imports
+         COMMAND sh -c "\"$0\" -p \"$1\" | grep -q 'DLL Name: kxBaylineSdk.dll'"
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:win_example_read_write_setting>)
 set_tests_properties(dll_exports dll_ordinals dll_exports_probe dll_ordinals_probe
-                     dll_stdcall_probe win_import_caller
+                     dll_stdcall_probe win_import_caller win_example_imports
                      PROPERTIES LABELS "unit;windows" TIMEOUT 120)
 # The checks that run no Windows program (label "noexec"): what scripts/test.sh runs
 # where the kernel cannot run 32-bit programs, and so no 32-bit Wine either.
-set_tests_properties(dll_exports dll_exports_probe PROPERTIES LABELS "unit;windows;noexec")
+set_tests_properties(dll_exports dll_exports_probe win_example_imports
+                     PROPERTIES LABELS "unit;windows;noexec")

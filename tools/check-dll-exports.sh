@@ -6,9 +6,10 @@
 #   only (e.g. _KxBLN_Sdk_GetNtpServer@8, neither undecorated nor as Name@8);
 # - every function with a fixed ordinal in the table has that ordinal;
 # - it imports no runtime DLL of the compiler (lib*.dll): the C++ runtime is static.
-#   check-dll-exports.sh OBJDUMP NM DLL ARCHIVE NAMES_FILE TABLE_FILE
+# - with "all": every function of the names file is exported (the finished library).
+#   check-dll-exports.sh OBJDUMP NM DLL ARCHIVE NAMES_FILE TABLE_FILE [all]
 set -euo pipefail
-objdump=$1 nm=$2 dll=$3 archive=$4 names=$5 table=$6
+objdump=$1 nm=$2 dll=$3 archive=$4 names=$5 table=$6 all=${7:-}
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 "$objdump" -p "$dll" >"$work/dump"
@@ -47,6 +48,13 @@ while read -r name _; do
   plain=$(awk -v n="$name" '$2 == n { print $1 }' "$work/decorated")
   grep -qxF "${plain:-$name}" "$names" || { echo "not an interface function: $name"; fail=1; }
 done <"$work/exported"
+if [ "$all" = all ]; then
+  while read -r name; do
+    [ -n "$name" ] || continue
+    export_name=$(awk -v n="$name" '$1 == n { print $2 }' "$work/decorated")
+    grep -q "^${export_name:-$name} " "$work/exported" || { echo "not exported: $name"; fail=1; }
+  done <"$names"
+fi
 fixed=0
 while read -r name ordinal; do
   got=$(awk -v n="$name" '$1 == n { print $2 }' "$work/exported")
