@@ -310,7 +310,11 @@ class Shooter {
   explicit Shooter(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
   void Shoot(QWidget* w) {
     QTest::qWait(300);  // the values read on opening, and the paint
-    const QString name = w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName();
+    QString name = w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName();
+    // A dialog met again (the time dialog in batch use): "<objectName>-2".
+    for (int n = 2; saved_.contains(name); ++n)
+      name = (w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName()) +
+             QStringLiteral("-%1").arg(n);
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
     if (w->grab().save(path))
       saved_ << name;
@@ -375,16 +379,32 @@ TEST(Shots, EveryWindow) {
       }
     });
   }
-  // The main window's dialogs: cloud settings and the batch dialogs, on every row.
+  // The main window's dialogs: the cloud settings (its button stays disabled in
+  // the window, so through the window's factory) and the batch dialogs, on every row.
+  QString keyId, keySecret, appId;
+  WithModals([&] { demo.factory.RunCloudConfig(demo.window.get(), &keyId, &keySecret, &appId); },
+             [&](QDialog* dialog) { shots.Shoot(dialog); });
   CheckListView* list = demo.window->deviceList();
   for (int r = 0; r < list->rowCount(); ++r) list->setChecked(r, true);
-  for (int id : {1139, 1073, 1074, 1124, 1069, 1159, 1068}) {
+  for (int id : {1073, 1074, 1124, 1069, 1159, 1068}) {
     auto* button = demo.window->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
     if (button == nullptr) continue;
     WithModals([button] { button->click(); }, [&](QDialog* dialog) {
       if (dialog->objectName() == QStringLiteral("id152") && StartPushService(dialog)) {
         shots.Shoot(dialog);
-        // The service's page as Chromium shows it.
+        // The service's page as Chromium shows it, the four markers placed apart
+        // (a fresh "config.txt" holds no positions) with their own nodes.
+        httplib::Client client("127.0.0.1", 8080);
+        client.set_read_timeout(60, 0);
+        std::string body = R"({"list":[)";
+        for (int last = 2; last <= 5; ++last) {
+          body += QStringLiteral(R"(%1{"dev_addr":"127.0.0.%2","name":"","x":%3,"y":%4,)"
+                                 R"("dis_addrs":{"time":60,"dis_addr":[{"pos":0,"s_addr":"127.0.0.%5"}]}})")
+                      .arg(last == 2 ? "" : ",").arg(last).arg(60 + 170 * (last - 2)).arg(last % 2 ? 330 : 110)
+                      .arg(last + 1).toStdString();
+        }
+        body += "]}";
+        client.Post("/set_device_list", body, "application/json");
         QString output;
         const int rc = RunPageCheck({QStringLiteral("--shot"),
                                      QDir(shots.folder()).filePath(QStringLiteral("web_page.png"))},
@@ -431,7 +451,7 @@ int main(int argc, char** argv) {
   int result = RUN_ALL_TESTS();
   curl_global_cleanup();
   if (result == 0 && !g_skip_reason.isEmpty()) {
-    std::printf("skipped: %s\n", g_skip_reason.toUtf8().constData());
+    std::printf("%s\n", g_skip_reason.toUtf8().constData());
     result = 77;
   }
   return result;
