@@ -33,6 +33,8 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
+# In sanitizer builds: the system D-Bus library's allocations under xcb are not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$repo/demo/tests/lsan_xcb.supp"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 echo "Xvfb on $DISPLAY"
 
