@@ -6,7 +6,9 @@
 #                                    Windows build (mingw-w64 i686 compilers with
 #                                    POSIX threads, 32-bit Wine, GoogleTest's sources),
 #                                    and builds the Windows build's static libcurl
-#                                    and jsoncpp (scripts/windows-deps.sh)
+#                                    and jsoncpp (scripts/windows-deps.sh); and
+#                                    chromium, xvfb and python3-websocket for the
+#                                    demo's page and window tests
 #   scripts/install-deps.sh i386-emulation
 #                                    for a kernel that cannot run i386 programs: as
 #                                    root only, installs qemu-user-static and, when this
@@ -61,6 +63,8 @@ if [ "$scope" = all ]; then
   # whose thread model has no std::thread in GCC 12.
   extra+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
           googletest dpkg-dev ninja-build)
+  # The demo's page in headless Chromium and its window under a virtual display.
+  extra+=(chromium xvfb python3-websocket)
 fi
 
 SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo

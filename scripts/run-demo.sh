@@ -6,8 +6,9 @@
 # "中文".
 #   scripts/run-demo.sh [BUILD_DIR]
 # With a display (DISPLAY or WAYLAND_DISPLAY) the demo window opens; closing it
-# stops the cameras. Without one the demo runs offscreen with a scripted walk
-# (kxBaylaneTest --walk DIR) and the exit status is the walk's.
+# stops the cameras. Without one (or with KXDEMO_HEADLESS=1) the demo runs
+# offscreen with a scripted walk (kxBaylaneTest --walk BUILD_DIR/demo-walk, where
+# its screenshots go) and the exit status is the walk's.
 # The namespace: "unshare -n" as root, else "unshare -rn" (user namespaces), else
 # sudo.
 set -euo pipefail
@@ -74,10 +75,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${KXDEMO_HEADLESS:-}" != 1 ];
   echo "demo: opening the demo window; close it to stop the cameras"
   rc=0
   "$program" || rc=$?
+  cleanup
+  trap - EXIT
   echo "demo: stopped"
   exit $rc
 fi
 echo "demo: no display; running the demo offscreen with a scripted walk"
 rc=0
-QT_QPA_PLATFORM=offscreen "$program" --walk "$build/demo-walk" || rc=$?
+# The walk saves its screenshots into build/.../demo-walk. KXDEMO_WALK_PLATFORM
+# (tests: xcb under a virtual display) replaces the offscreen platform.
+QT_QPA_PLATFORM=${KXDEMO_WALK_PLATFORM:-offscreen} "$program" --walk "$build/demo-walk" || rc=$?
 exit $rc

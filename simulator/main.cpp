@@ -25,7 +25,7 @@ void Usage(const char* program) {
                "usage: %s [--host ADDRESS] [--port PORT] [--kind 1|2] [--user NAME]\n"
                "          [--password TEXT] [--passphrase TEXT] [--for SECONDS]\n"
                "          [--kind1-json-login notfound|ok] [--allow-any-host]\n"
-               "          [--multicast] [--name TEXT] [--scene]\n"
+               "          [--multicast] [--name TEXT] [--scene] [--log-requests]\n"
                "Serves a simulated parking camera over HTTP. Without --allow-any-host the\n"
                "address must lie in 127.0.0.0/8. --passphrase defaults to the environment\n"
                "variable KXSDK_LOGIN_PASSPHRASE, else \"hollow47\".\n"
@@ -33,7 +33,9 @@ void Usage(const char* program) {
                "every 5 s, all from --host, under the name --name (UTF-8, default\n"
                "\"camera\"). --scene publishes a new plate result every 5 s, a snapshot,\n"
                "space totals of 10 times the address's last byte and the next address as\n"
-               "destination node.\n",
+               "destination node. --log-requests lists every request received when the\n"
+               "simulator stops, one line each: \"request: METHOD PATH TYPE\" (TYPE: the\n"
+               "JSON body's \"type\", or \"-\").\n",
                program);
 }
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   bool allow_any_host = false;
   bool multicast = false;
   bool scene = false;
+  bool log_requests = false;
   std::string name = "camera";
   long run_seconds = -1;
 
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
       multicast = true;
     } else if (arg == "--scene") {
       scene = true;
+    } else if (arg == "--log-requests") {
+      log_requests = true;
     } else if (arg == "--help" || arg == "-h") {
       Usage(argv[0]);
       return 0;
@@ -199,5 +204,19 @@ int main(int argc, char** argv) {
   if (group) group->Stop();
   if (scene_runner) scene_runner->Stop();
   simulator.Stop();
+  if (log_requests) {
+    for (const camsim::RecordedRequest& request : simulator.Requests()) {
+      Json::Value body;
+      Json::CharReaderBuilder builder;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string type = "-";
+      if (reader->parse(request.body.data(), request.body.data() + request.body.size(), &body,
+                        nullptr) &&
+          body.isObject() && body["type"].isString())
+        type = body["type"].asString();
+      std::printf("request: %s %s %s\n", request.method.c_str(), request.path.c_str(), type.c_str());
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }

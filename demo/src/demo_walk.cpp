@@ -1,16 +1,26 @@
 #include "demo_walk.h"
 
+#include "adapters.h"
+#include "demo_clock.h"
 #include "demo_httplib.h"
 #include "demo_settings.h"
+#include "device_dialog_factory.h"
 #include "device_store.h"
+#include "device_window.h"
+#include "dialog_factory.h"
 #include "gb_text.h"
+#include "login_dialog.h"
+#include "main_window.h"
 #include "position_service.h"
 #include "sdk_api.h"
+#include "ui_prompts.h"
 
 #include <json/json.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 struct Found {
   std::mutex lock;
   std::set<std::string> addresses;
+  std::vector<KX_DEVICE_RELATION> relations;  // the first report of each address
 };
 
 void OnFound(KX_DEVICE_RELATION* device, void* user) {
@@ -37,7 +48,33 @@ void OnFound(KX_DEVICE_RELATION* device, void* user) {
   const std::string address(device->dev_addr, strnlen(device->dev_addr, sizeof device->dev_addr));
   if (address.empty()) return;
   std::lock_guard<std::mutex> guard(found->lock);
-  found->addresses.insert(address);
+  if (found->addresses.insert(address).second) found->relations.push_back(*device);
+}
+
+// The walk's windows show no message boxes: messages become walk lines.
+class WalkPrompts final : public UiPrompts {
+ public:
+  explicit WalkPrompts(std::FILE* out) : out_(out) {}
+  void Message(QWidget*, const QString& text, const QString&) override {
+    std::fprintf(out_, "walk: (message) %s\n", text.toUtf8().constData());
+  }
+  bool Question(QWidget*, const QString&, const QString&) override { return false; }
+  QString OpenFile(QWidget*, const QString&, const QString&) override { return QString(); }
+  void About(QWidget*, const QString&, const QString&) override {}
+
+ private:
+  std::FILE* out_;
+};
+
+// Handles the window's events until done() or ms have passed.
+template <typename Done>
+void ProcessEventsUntil(Done done, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && Clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  QCoreApplication::processEvents();
 }
 
 struct Plate {
@@ -107,6 +144,7 @@ class Walk {
     {
       std::lock_guard<std::mutex> guard(found.lock);
       addresses_.assign(found.addresses.begin(), found.addresses.end());
+      relations_ = found.relations;
     }
     std::sort(addresses_.begin(), addresses_.end(), [](const std::string& a, const std::string& b) {
       return CompareDeviceIp(a.c_str(), b.c_str()) < 0;
@@ -187,8 +225,79 @@ class Walk {
       return Fail("web service", QStringLiteral("/get_device_status answered for %1 cameras").arg(list.size()));
     Line(QStringLiteral("web service: /get_device_status answered for %1 cameras").arg(list.size()));
 
-    QDir().mkpath(options_.out_dir);
+    if (!Screenshots())
+      return Fail("screenshots", QStringLiteral("cannot write into %1").arg(Shown(options_.out_dir)));
+    Line(QStringLiteral("screenshots in %1").arg(Shown(options_.out_dir)));
     return 0;
+  }
+
+  // The windows of the walk's steps into out_dir, named by their object names: the
+  // main window listing the cameras found, the login dialog for the first camera
+  // with the default user and password, and its device window once a plate is in.
+  bool Screenshots() {
+    if (!QDir().mkpath(options_.out_dir)) return false;
+    bool saved = true;
+    auto save = [&](QWidget* window) {
+      window->show();
+      QCoreApplication::processEvents();
+      saved = window->grab().save(QDir(options_.out_dir).filePath(window->objectName() + QStringLiteral(".png"))) &&
+              saved;
+      window->hide();
+    };
+    WalkPrompts prompts(out_);
+    SystemClock clock;
+    SystemSleeper sleeper;
+    GetifaddrsAdapterProvider adapters;
+    DemoDialogFactory factory(sdk_, prompts, settings_);
+    DemoServices services;
+    services.sdk = &sdk_;
+    services.prompts = &prompts;
+    services.factory = &factory;
+    services.settings = &settings_;
+    services.clock = &clock;
+    services.sleeper = &sleeper;
+    services.adapters = &adapters;
+    {
+      // Not initialised: the library stays as the walk set it up; the rows are the
+      // search's reports.
+      CkxBaylaneTestDlg window(services);
+      window.resize(1100, 760);
+      for (const KX_DEVICE_RELATION& relation : relations_) window.onDeviceFound(relation);
+      save(&window);
+    }
+    const QString first = QString::fromStdString(addresses_.front());
+    {
+      CLoginDialog login(sdk_, prompts, settings_);
+      login.setAddressText(first);
+      save(&login);
+    }
+    const int handle = Open(addresses_.front());
+    if (handle > 0) {
+      DemoDeviceDialogFactory dialogs(sdk_, prompts, sleeper);
+      DeviceWindowServices windowServices;
+      windowServices.sdk = &sdk_;
+      windowServices.prompts = &prompts;
+      windowServices.clock = &clock;
+      windowServices.dialogs = &dialogs;
+      DeviceWindowArgs args;
+      args.handle = handle;
+      args.address = first;
+      CDeviceOperator window(windowServices, args);
+      window.initialise();
+      // A plate in any of the three spaces.
+      auto plateShown = [&window] {
+        for (int id : {1053, 1056, 1059}) {
+          auto* edit = window.findChild<QLineEdit*>(QStringLiteral("id%1").arg(id));
+          if (edit != nullptr && !edit->text().isEmpty()) return true;
+        }
+        return false;
+      };
+      ProcessEventsUntil(plateShown, options_.plate_ms);
+      save(&window);
+      window.done(QDialog::Rejected);
+      sdk_.Close(handle);
+    }
+    return saved;
   }
 
   SdkApi& sdk_;
@@ -196,6 +305,7 @@ class Walk {
   const WalkOptions& options_;
   std::FILE* out_;
   std::vector<std::string> addresses_;
+  std::vector<KX_DEVICE_RELATION> relations_;
 };
 
 }  // namespace

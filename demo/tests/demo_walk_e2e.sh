@@ -28,4 +28,8 @@ done
 grep -qE '^walk: logged into 127\.0\.0\.2 \(login kind 2\); plate (京A12345|沪B54321|粤C11111) 占用$' "$out" ||
   { echo "missing: the login and plate line"; exit 1; }
 grep -qE '^walk: batch snapshot: 4 files in .*clipimg$' "$out" || { echo "missing: the snapshot line"; exit 1; }
+grep -qE '^walk: screenshots in .*demo-walk$' "$out" || { echo "missing: the screenshot line"; exit 1; }
+for shot in id102 id137 id103; do
+  [ -s "$build/demo-walk/$shot.png" ] || { echo "missing: $build/demo-walk/$shot.png"; exit 1; }
+done
 exit 0

@@ -5,6 +5,7 @@
 #include "web_server.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -626,6 +627,7 @@ TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
   options.out_dir = dir_.path() + "/walk";
   options.base_dir = dir_.path();
   options.poll_ms = 1;
+  options.plate_ms = 1000;  // the device window's shot waits this long for a plate
   options.web_port = 0;
   int result = -1;
   const std::string lines = RunWalk(sdk, options, &result);
@@ -634,8 +636,12 @@ TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
             "walk: search found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n"
             "walk: logged into 127.0.0.2 (login kind 2); plate 京A12345 占用\n"
             "walk: batch snapshot: 4 files in clipimg\n"
-            "walk: web service: /get_device_status answered for 4 cameras\n");
+            "walk: web service: /get_device_status answered for 4 cameras\n"
+            "walk: screenshots in walk\n");
   EXPECT_EQ(ReadFile("clipimg/127.0.0.4/snapshot.jpg"), std::string(2000, '\xAB'));
+  // The main window, the login dialog and the device window.
+  for (const char* shot : {"walk/id102.png", "walk/id137.png", "walk/id103.png"})
+    EXPECT_FALSE(QImage(dir_.path() + "/" + shot).isNull()) << shot;
   EXPECT_EQ(sdk.Count("Open"), sdk.Count("Close"));
   EXPECT_EQ(sdk.Count("CleanUp"), 1);
 

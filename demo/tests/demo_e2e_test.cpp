@@ -1,0 +1,458 @@
+// The demo program on the real library against the four simulated cameras of
+// demo_bed.sh (127.0.0.2 to 127.0.0.5, port 80; run it only there):
+//   EndToEnd.*  the main window's search, the login to 127.0.0.2 and its device
+//               window, the batch snapshot, and the batch push dialog's web service;
+//   Shots.*     every window and dialog opened on 127.0.0.2 once its values are
+//               in, grabbed into KXDEMO_SHOTS_DIR/<objectName>.png (nothing asserted);
+//   Page.*      the service's page in headless Chromium (KXDEMO_PAGE_CHECK names
+//               the checking script; its exit 77 makes this program exit 77).
+// The program's files ("img", "clipimg") go beside this test program, as the demo's
+// go beside the demo; "config.txt" and "web_root" are in the working folder.
+#include "adapters.h"
+#include "check_list_view.h"
+#include "demo_clock.h"
+#include "demo_fakes.h"
+#include "demo_httplib.h"
+#include "demo_settings.h"
+#include "demo_utils.h"
+#include "dialog_factory.h"
+#include "main_window.h"
+#include "sdk_forwarder.h"
+
+#include <curl/curl.h>
+#include <json/json.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QStringList kCameras = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                              QStringLiteral("127.0.0.4"), QStringLiteral("127.0.0.5")};
+const QStringList kPlates = {QStringLiteral("京A12345"), QStringLiteral("沪B54321"),
+                             QStringLiteral("粤C11111")};
+// Set by the page test when the checking script skipped: main() then exits 77.
+QString g_skip_reason;
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(50);
+  }
+  return true;
+}
+
+// Runs open(), which runs modal dialogs; each modal dialog that comes up on the way
+// goes to use(dialog) once (inside its own event loop), and is closed afterwards
+// unless use closed it. Returns the object names of the dialogs handled.
+QStringList WithModals(const std::function<void()>& open, const std::function<void(QDialog*)>& use) {
+  QStringList handled;
+  QSet<QDialog*> seen;
+  QTimer poll;
+  poll.setInterval(50);
+  bool busy = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (busy || dialog == nullptr || seen.contains(dialog)) return;
+    busy = true;
+    seen.insert(dialog);
+    handled << dialog->objectName();
+    use(dialog);
+    if (dialog->isVisible()) dialog->reject();
+    busy = false;
+  });
+  poll.start();
+  open();
+  poll.stop();
+  return handled;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return Json::Value();
+  return value;
+}
+
+// The main window of the program with its production services; the prompts are
+// recorded instead of shown.
+struct Demo {
+  Demo() : settings(DemoSettings::Load(DemoSettings::DefaultIniPath())), factory(sdk, prompts, settings) {
+    services.sdk = &sdk;
+    services.prompts = &prompts;
+    services.factory = &factory;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.sleeper = &sleeper;
+    services.adapters = &adapters;
+    window = std::make_unique<CkxBaylaneTestDlg>(services);
+    window->initialise();
+    window->resize(1100, 760);
+    window->show();
+  }
+  ~Demo() { window->done(QDialog::Rejected); }
+
+  // Searches until exactly the four cameras are listed and their names are in.
+  bool Search() {
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("id1066"));
+    if (button == nullptr) return false;
+    button->click();
+    const bool found = WaitUntil([this] { return window->getListedDeviceIps().size() >= 4; }, 20000);
+    button->click();  // stops the search
+    QTest::qWait(200);
+    return found;
+  }
+  int Row(const QString& address) const {
+    CheckListView* list = window->deviceList();
+    for (int row = 0; row < list->rowCount(); ++row)
+      if (list->text(row, 1) == address) return row;
+    return -1;
+  }
+  // The snapshot a camera gives now, over the library.
+  QByteArray Snapshot(const QString& address) {
+    const int handle = sdk.Open(address.toLatin1().constData(), 80, settings.User().toUtf8().constData(),
+                                settings.Password().toUtf8().constData());
+    if (handle <= 0) return QByteArray();
+    QByteArray buffer(4 * 1024 * 1024, '\0');
+    int length = 0;
+    const bool ok = sdk.GetSnapImage(handle, buffer.data(), static_cast<unsigned>(buffer.size()), &length) == 0;
+    sdk.Close(handle);
+    return ok && length > 0 && length <= buffer.size() ? buffer.left(length) : QByteArray();
+  }
+
+  SdkForwarder sdk;
+  RecordingPrompts prompts;
+  const DemoSettings settings;
+  SystemClock clock;
+  SystemSleeper sleeper;
+  GetifaddrsAdapterProvider adapters;
+  DemoDialogFactory factory;
+  DemoServices services;
+  std::unique_ptr<CkxBaylaneTestDlg> window;
+};
+
+QString LineText(QWidget* root, const char* name) {
+  auto* edit = root->findChild<QLineEdit*>(QLatin1String(name));
+  return edit != nullptr ? edit->text() : QString();
+}
+
+// Within the batch push dialog: waits for the node loader and starts the service.
+bool StartPushService(QDialog* dialog) {
+  auto* state = dialog->findChild<QLabel*>(QStringLiteral("id1160"));
+  if (state == nullptr ||
+      !WaitUntil([state] { return state->text() == QStringLiteral("获取设备节点信息完成."); }, 30000))
+    return false;
+  auto* web = dialog->findChild<QPushButton*>(QStringLiteral("id1127"));
+  if (web == nullptr) return false;
+  web->click();
+  return web->text() == QStringLiteral("停止HTTP服务");
+}
+
+TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
+  Demo demo;
+
+  // The search lists exactly the four cameras, 127.0.0.2 under its name.
+  ASSERT_TRUE(demo.Search()) << demo.window->getListedDeviceIps().join(' ').toStdString();
+  QStringList listed = demo.window->getListedDeviceIps();
+  listed.sort();
+  EXPECT_EQ(listed, kCameras);
+  ASSERT_GE(demo.Row(QStringLiteral("127.0.0.2")), 0);
+  EXPECT_EQ(demo.window->deviceList()->text(demo.Row(QStringLiteral("127.0.0.2")), 3), QStringLiteral("中文"));
+
+  // A double click on 127.0.0.2: the login dialog with the default user and
+  // password, then the device window with a scene plate and its image under "img".
+  const QString img = GetExeDir() + QStringLiteral("/img");
+  const QStringList imagesBefore = FilesIn(img);
+  QString user, password, plate;
+  QStringList newImages;
+  const QStringList opened = WithModals(
+      [&] { demo.window->openDevice(demo.Row(QStringLiteral("127.0.0.2"))); },
+      [&](QDialog* dialog) {
+        if (dialog->objectName() == QStringLiteral("id137")) {
+          user = LineText(dialog, "id1003");
+          password = LineText(dialog, "id1004");
+          dialog->findChild<QPushButton*>(QStringLiteral("id1068"))->click();
+        } else if (dialog->objectName() == QStringLiteral("id103")) {
+          WaitUntil([&] { return !LineText(dialog, "id1053").isEmpty(); }, 15000);
+          plate = LineText(dialog, "id1053");
+          WaitUntil([&] { return FilesIn(img).size() > imagesBefore.size(); }, 2000);
+          for (const QString& f : FilesIn(img))
+            if (!imagesBefore.contains(f)) newImages << f;
+        }
+      });
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("id137"), QStringLiteral("id103")}));
+  EXPECT_EQ(user, demo.settings.User());
+  EXPECT_EQ(password, demo.settings.Password());
+  EXPECT_TRUE(kPlates.contains(plate)) << plate.toStdString();
+  ASSERT_FALSE(newImages.isEmpty());
+  EXPECT_TRUE(newImages.front().endsWith(QStringLiteral(".jpg"))) << newImages.front().toStdString();
+  EXPECT_GT(ReadAll(img + QLatin1Char('/') + newImages.front()).size(), 0);
+
+  // "批量截图" on every row: the message, and one new file per camera equal to
+  // the camera's snapshot.
+  CheckListView* list = demo.window->deviceList();
+  QMap<QString, QStringList> before;
+  const QString clip = GetExeDir() + QStringLiteral("/clipimg/");
+  for (const QString& a : kCameras) before[a] = FilesIn(clip + a);
+  for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, true);
+  demo.window->findChild<QPushButton*>(QStringLiteral("id1072"))->click();
+  EXPECT_TRUE(WaitUntil([&] { return demo.prompts.MessageTexts().contains(QStringLiteral("批量截图完成")); },
+                        60000));
+  for (const QString& a : kCameras) {
+    QStringList added;
+    for (const QString& f : FilesIn(clip + a))
+      if (!before[a].contains(f)) added << f;
+    ASSERT_EQ(added.size(), 1) << a.toStdString();
+    const QByteArray snapshot = demo.Snapshot(a);
+    EXPECT_GT(snapshot.size(), 1024) << a.toStdString();
+    EXPECT_EQ(ReadAll(clip + a + QLatin1Char('/') + added.front()), snapshot) << a.toStdString();
+  }
+
+  // "批量推送": after the loader and the start, the web service on port 8080.
+  QFile::remove(QStringLiteral("config.txt"));
+  bool started = false;
+  std::string status, move, own, deviceList;
+  KX_DEVICE_DST_NODE nodes2[KX_DEVICE_DST_NODE_MAX] = {};
+  KX_DEVICE_DST_NODE nodes4[KX_DEVICE_DST_NODE_MAX] = {};
+  WithModals([&] { demo.window->findChild<QPushButton*>(QStringLiteral("id1068"))->click(); },
+             [&](QDialog* dialog) {
+               if (dialog->objectName() != QStringLiteral("id152")) return;
+               started = StartPushService(dialog);
+               if (!started) return;
+               httplib::Client client("127.0.0.1", 8080);
+               client.set_read_timeout(60, 0);
+               if (auto r = client.Get("/get_device_status")) status = r->body;
+               const char* moveBody =
+                   R"({"list":[{"dev_addr":"127.0.0.2","name":"","x":120,"y":-5,)"
+                   R"("dis_addrs":{"time":60,"dis_addr":[{"pos":1,"s_addr":"127.0.0.3"}]}}]})";
+               if (auto r = client.Post("/set_device_list", moveBody, "application/json")) move = r->body;
+               const char* ownBody =
+                   R"({"list":[{"dev_addr":"127.0.0.4","name":"","x":7,"y":8,)"
+                   R"("dis_addrs":{"time":60,"dis_addr":[{"pos":0,"s_addr":"127.0.0.4"}]}}]})";
+               if (auto r = client.Post("/set_device_list", ownBody, "application/json")) own = r->body;
+               if (auto r = client.Get("/get_device_list")) deviceList = r->body;
+               demo.sdk.RootGetDeviceDstNode("127.0.0.2", nodes2, KX_DEVICE_DST_NODE_MAX);
+               demo.sdk.RootGetDeviceDstNode("127.0.0.4", nodes4, KX_DEVICE_DST_NODE_MAX);
+             });
+  ASSERT_TRUE(started);
+
+  // Totals of 10 times the last address byte.
+  const Json::Value statuses = ParseJson(status);
+  ASSERT_TRUE(statuses.isArray()) << status;
+  std::map<std::string, unsigned> totals;
+  for (const Json::Value& s : statuses)
+    if (s.isObject()) totals[s["ip"].asString()] = s["totle"].asUInt();
+  EXPECT_EQ(totals, (std::map<std::string, unsigned>{
+                        {"127.0.0.2", 20}, {"127.0.0.3", 30}, {"127.0.0.4", 40}, {"127.0.0.5", 50}}));
+
+  // The move reaches 127.0.0.2 (its node now has direction 1) and shows in the list.
+  EXPECT_EQ(move, "{\n   \"error_msg\" : \"all done\",\n   \"state\" : 200\n}\n");
+  EXPECT_STREQ(nodes2[0].s_addr, "127.0.0.3");
+  EXPECT_EQ(nodes2[0].pos, 1);
+  const Json::Value entries = ParseJson(deviceList);
+  bool shown = false;
+  for (const Json::Value& e : entries) {
+    if (!e.isObject() || e["dev_addr"].asString() != "127.0.0.2") continue;
+    shown = e["x"].asInt() == 120 && e["y"].asInt() == -5 &&
+            e["dis_addrs"]["dis_addr"][0]["s_addr"].asString() == "127.0.0.3" &&
+            e["dis_addrs"]["dis_addr"][0]["pos"].asInt() == 1;
+  }
+  EXPECT_TRUE(shown) << deviceList;
+
+  // A node equal to the camera's own address fails, and 127.0.0.4 keeps its node
+  // (demo_bed.sh checks that it received no node write at all).
+  EXPECT_EQ(own, "{\n   \"error_msg\" : \"127.0.0.4]\",\n   \"state\" : 300\n}\n");
+  EXPECT_STREQ(nodes4[0].s_addr, "127.0.0.5");
+  EXPECT_EQ(nodes4[0].pos, 0);
+
+  // The close wrote the positions.
+  const Json::Value config = ParseJson(ReadAll(QStringLiteral("config.txt")).toStdString());
+  bool saved = false;
+  if (config.isObject() && config["devicePosList"].isArray()) {
+    for (const Json::Value& e : config["devicePosList"])
+      saved = saved || (e.isObject() && e["ip"].asString() == "127.0.0.2" && e["x"].asInt() == 120 &&
+                        e["y"].asInt() == -5);
+  }
+  EXPECT_TRUE(saved) << ReadAll(QStringLiteral("config.txt")).toStdString();
+}
+
+// Shots: every window and dialog on 127.0.0.2, grabbed once its values are in.
+class Shooter {
+ public:
+  explicit Shooter(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+  void Shoot(QWidget* w) {
+    QTest::qWait(300);  // the values read on opening, and the paint
+    QString name = w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName();
+    // A dialog met again (the time dialog in batch use): "<objectName>-2".
+    for (int n = 2; saved_.contains(name); ++n)
+      name = (w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName()) +
+             QStringLiteral("-%1").arg(n);
+    const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
+    if (w->grab().save(path))
+      saved_ << name;
+    else
+      std::printf("shots: could not save %s\n", path.toUtf8().constData());
+  }
+  const QStringList& saved() const { return saved_; }
+  const QString& folder() const { return folder_; }
+
+ private:
+  QString folder_;
+  QStringList saved_;
+};
+
+QString ShotsFolder() {
+  return qEnvironmentVariableIsEmpty("KXDEMO_SHOTS_DIR") ? QDir::current().filePath(QStringLiteral("demo-shots"))
+                                                          : qEnvironmentVariable("KXDEMO_SHOTS_DIR");
+}
+
+// The page check (KXDEMO_PAGE_CHECK) against the running service: its exit status
+// and output.
+int RunPageCheck(const QStringList& extra, QString* output) {
+  const QString script = qEnvironmentVariable("KXDEMO_PAGE_CHECK");
+  if (script.isEmpty()) {
+    *output = QStringLiteral("KXDEMO_PAGE_CHECK is not set");
+    return 77;
+  }
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(script, QStringList{QStringLiteral("http://127.0.0.1:8080/")} + extra);
+  if (!process.waitForStarted(10000)) {
+    *output = script + QStringLiteral(" did not start (it needs /usr/bin/python3)");
+    return 77;
+  }
+  process.waitForFinished(150000);
+  *output = QString::fromUtf8(process.readAll());
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+}
+
+TEST(Shots, EveryWindow) {
+  Shooter shots(ShotsFolder());
+  Demo demo;
+  if (!demo.Search()) std::printf("shots: the search found %lld cameras\n",
+                                  static_cast<long long>(demo.window->getListedDeviceIps().size()));
+  shots.Shoot(demo.window.get());
+  const int row = demo.Row(QStringLiteral("127.0.0.2"));
+  // The login dialog, the device window once a plate is in, and each dialog the
+  // device window opens.
+  if (row >= 0) {
+    WithModals([&] { demo.window->openDevice(row); }, [&](QDialog* dialog) {
+      if (dialog->objectName() == QStringLiteral("id137")) {
+        shots.Shoot(dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("id1068"))->click();
+        return;
+      }
+      WaitUntil([&] { return !LineText(dialog, "id1053").isEmpty(); }, 15000);
+      shots.Shoot(dialog);
+      for (int id : {1021, 1022, 1023, 1030, 1028, 1029, 1025, 1106, 1107, 1109, 1016, 1008, 1108, 1066}) {
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+        if (button == nullptr) continue;
+        WithModals([button] { button->click(); }, [&](QDialog* inner) { shots.Shoot(inner); });
+      }
+    });
+  }
+  // The main window's dialogs: the cloud settings (its button stays disabled in
+  // the window, so through the window's factory) and the batch dialogs, on every row.
+  QString keyId, keySecret, appId;
+  WithModals([&] { demo.factory.RunCloudConfig(demo.window.get(), &keyId, &keySecret, &appId); },
+             [&](QDialog* dialog) { shots.Shoot(dialog); });
+  CheckListView* list = demo.window->deviceList();
+  for (int r = 0; r < list->rowCount(); ++r) list->setChecked(r, true);
+  for (int id : {1073, 1074, 1124, 1069, 1159, 1068}) {
+    auto* button = demo.window->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+    if (button == nullptr) continue;
+    WithModals([button] { button->click(); }, [&](QDialog* dialog) {
+      if (dialog->objectName() == QStringLiteral("id152") && StartPushService(dialog)) {
+        shots.Shoot(dialog);
+        // The service's page as Chromium shows it, the four markers placed apart
+        // (a fresh "config.txt" holds no positions) with their own nodes.
+        httplib::Client client("127.0.0.1", 8080);
+        client.set_read_timeout(60, 0);
+        std::string body = R"({"list":[)";
+        for (int last = 2; last <= 5; ++last) {
+          body += QStringLiteral(R"(%1{"dev_addr":"127.0.0.%2","name":"","x":%3,"y":%4,)"
+                                 R"("dis_addrs":{"time":60,"dis_addr":[{"pos":0,"s_addr":"127.0.0.%5"}]}})")
+                      .arg(last == 2 ? "" : ",").arg(last).arg(60 + 170 * (last - 2)).arg(last % 2 ? 330 : 110)
+                      .arg(last + 1).toStdString();
+        }
+        body += "]}";
+        client.Post("/set_device_list", body, "application/json");
+        QString output;
+        const int rc = RunPageCheck({QStringLiteral("--shot"),
+                                     QDir(shots.folder()).filePath(QStringLiteral("web_page.png"))},
+                                    &output);
+        std::printf("shots: page in Chromium: %s\n", rc == 0 ? "web_page.png" : output.trimmed().toUtf8().constData());
+        return;
+      }
+      shots.Shoot(dialog);
+    });
+  }
+  std::printf("shots: %lld pictures in %s: %s\n", static_cast<long long>(shots.saved().size()),
+              QDir(shots.folder()).absolutePath().toUtf8().constData(),
+              shots.saved().join(QLatin1Char(' ')).toUtf8().constData());
+}
+
+TEST(Page, InHeadlessChromium) {
+  Demo demo;
+  ASSERT_TRUE(demo.Search());
+  int rc = -1;
+  QString output;
+  bool started = false;
+  WithModals([&] { demo.window->findChild<QPushButton*>(QStringLiteral("id1068"))->click(); },
+             [&](QDialog* dialog) {
+               if (dialog->objectName() != QStringLiteral("id152")) return;
+               started = StartPushService(dialog);
+               if (started) rc = RunPageCheck({}, &output);
+             });
+  ASSERT_TRUE(started);
+  std::printf("%s\n", output.toUtf8().constData());
+  if (rc == 77) {
+    g_skip_reason = output.trimmed();
+    GTEST_SKIP() << output.toStdString();
+  }
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  curl_global_cleanup();
+  if (result == 0 && !g_skip_reason.isEmpty()) {
+    std::printf("%s\n", g_skip_reason.toUtf8().constData());
+    result = 77;
+  }
+  return result;
+}
