@@ -628,8 +628,9 @@ KXSDK_API int KxBLN_Sdk_SetUp(void);
  *   live views left running, shuts the stream library down and ends its use of
  *   the network stack, so stop your views first.
  * Params:    none.
- * Returns:   nothing. Does nothing when not set up, and nothing when called
- *            from a search or notify callback.
+ * Returns:   nothing. Does nothing when not set up (a search or monitor
+ *            started without set-up then keeps running), and nothing when
+ *            called from a search or notify callback.
  * Blocks:    yes, until the SDK's threads have ended. Their waits end at once,
  *            so it waits only for a search, listener or notify callback that is
  *            running and for a monitor probe in flight (one camera exchange). A
