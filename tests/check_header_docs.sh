@@ -12,7 +12,10 @@
 #   KXSDK_API ... KxBLN_Sdk_Name(...);
 #
 # The comment stands right above the declaration (blank lines only between
-# them); each tag starts its own line, in this order, with text after it.
+# them); each tag starts its own line, in this order, with text after it, and
+# the "Callbacks:" text says whether the function may be called from inside a
+# callback ("... inside a callback", "... inside any callback" or "... own
+# callbacks").
 #   check_header_docs.sh HEADER [NAMES_FILE]
 # NAMES_FILE (one name a line) is the list of exports the header must declare.
 # Prints one line per fault, naming the function, and fails when there is any.
@@ -68,6 +71,16 @@ function check_comment(name,    n, lines, i, first, tags, t, at, rest) {
     sub("^[ \t]*\\*[ \t]*" tags[t], "", rest)
     if (trim(rest) == "") fault(name ": the \"" tags[t] "\" line is empty")
     at = i
+  }
+  # The text of the last tag runs to the end of the comment; it must say whether the
+  # function may be called from inside a callback.
+  if (at > first && lines[at] ~ /Callbacks:/) {
+    rest = ""
+    for (i = at; i <= n; ++i) rest = rest " " lines[i]
+    gsub(/[ \t*\/]+/, " ", rest)
+    if (rest !~ /inside (a|any) callback|own callbacks/) {
+      fault(name ": the \"Callbacks:\" text does not say whether it may be called from inside a callback")
+    }
   }
 }
 BEGIN {

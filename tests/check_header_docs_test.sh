@@ -38,6 +38,7 @@ the comment of another function|s/^ \* KxBLN_Sdk_GetLastError: /* KxBLN_Sdk_SetL
 no comment at all|/^KXSDK_API int KxBLN_Sdk_ForceTrigger/i int kx_between;|KxBLN_Sdk_ForceTrigger: no comment right above its declaration
 an export removed|/^KXSDK_API int KxBLN_Sdk_GetLedColor/d|KxBLN_Sdk_GetLedColor: in export_names.txt but not declared
 an export added|$a /*\n * KxBLN_Sdk_Extra: x.\n * Params: x\n * Returns: x\n * Blocks: x\n * Callbacks: x\n */\nKXSDK_API int KxBLN_Sdk_Extra(void);|the header declares 114 exported functions, expected 113
+calling from a callback not stated|/KxBLN_Sdk_ForceTrigger: makes/,/^KXSDK_API int KxBLN_Sdk_ForceTrigger/s/^ \* Callbacks: none\. May be called from inside a callback\./ * Callbacks: none./|KxBLN_Sdk_ForceTrigger: the "Callbacks:" text does not say
 a group renamed|s/^\/\* Serial line  /\/* Serial port  /|group 8 is "Serial port", expected "Serial line"
 CASES
 
