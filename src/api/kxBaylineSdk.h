@@ -823,9 +823,8 @@ KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
  * restarts the monitor.
  *
  * Notify callbacks arrive on the three monitor threads, up to three at once,
- * as a rule for different handles; while handles are being opened and closed,
- * two threads may probe the same handle, and its reports may then come from
- * two threads at once.
+ * always for different handles: each handle is probed by one thread only (its
+ * number modulo 3), so its reports come one after the other, in order.
  */
 
 /*

@@ -1,6 +1,8 @@
-// The connection-state monitor: three threads probe the open handles in turn (the
-// handle at position i of the registry goes to thread i mod 3) and report every
-// change of a handle's connected flag to the registered callback.
+// The connection-state monitor: three threads probe the open handles in turn and
+// report every change of a handle's connected flag to the registered callback.
+// A handle belongs to thread (handle mod 3), whatever its position in the
+// registry: positions shift while handles are opened and closed, and one handle
+// probed by two threads could have its reports delivered twice or out of order.
 //
 // A probe asks for the device name the way KxBLN_Sdk_GetDeviceName does and counts
 // the camera as reachable when the reply passes the protocol check of its login
@@ -107,7 +109,10 @@ void GetDeviceStateThread(void* argument) {
     }
     const int n = static_cast<int>(handles.size());
     for (int i = 0; i < n && m.running.load(); ++i) {
-      if (i % kMonitorThreadCount != k || handles[i] == 0) continue;
+      if (handles[i] == 0 ||
+          static_cast<unsigned>(handles[i]) % kMonitorThreadCount != static_cast<unsigned>(k)) {
+        continue;
+      }
       const Probe probe = IsDeviceConnect(handles[i]);
       if (probe == Probe::Stopped || !m.running.load()) break;
       GetParkDeviceConnectStateAndReport(handles[i], probe == Probe::Connected);

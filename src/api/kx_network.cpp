@@ -265,10 +265,10 @@ int KxBLN_Sdk_RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) {
       kind = GetParkDeviceType(handle);
       if (kind != KX_DEVICE_TYPE_V1 && kind != KX_DEVICE_TYPE_V2) return -1;
       int code = 0;
-      // A failed exchange leaves the reply empty, which the parsers refuse.
-      HttpTransSend(handle, kind == KX_DEVICE_TYPE_V1 ? kBusRootPath : kRequestPath, text, reply,
-                    code, true);
-      return 0;
+      // Only a reply with status 200 counts: a body that came with another status
+      // (or a repeated login request) is not the camera's parking status.
+      return HttpTransSend(handle, kind == KX_DEVICE_TYPE_V1 ? kBusRootPath : kRequestPath, text,
+                           reply, code, true);
     });
     if (sent != 0) return -1;
     std::string error;

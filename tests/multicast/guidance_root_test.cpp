@@ -259,6 +259,19 @@ TEST_P(GuidanceRoot, ParkingStatus) {
   EXPECT_EQ(KxBLN_Sdk_RootGetParkingStatus(ip(), &status), -1);
   EXPECT_EQ(std::memcmp(&status, &expected, sizeof(status)), 0);
   EXPECT_EQ(Logouts() - before, GetParam().logouts_per_call);
+
+  // A good status body that comes with HTTP 500 is not the camera's status.
+  sim.AddJsonHandler("get_net_status", [](const camsim::JsonRequest& r, CameraSimulator&) {
+    Json::Value body(Json::objectValue);
+    body["type"] = r.type;
+    body["state"] = 200;
+    camsim::Reply reply = camsim::JsonReply(body);
+    reply.status = 500;
+    return reply;
+  });
+  status = expected;
+  EXPECT_EQ(KxBLN_Sdk_RootGetParkingStatus(ip(), &status), -1);
+  EXPECT_EQ(std::memcmp(&status, &expected, sizeof(status)), 0);
 }
 
 TEST_P(GuidanceRoot, FailedRequestsStillCloseTheSession) {
