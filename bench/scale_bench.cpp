@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
   const long rss0 = StatusKiB("VmRSS");
   const long vm0 = StatusKiB("VmSize");
 
+  // The monitor re-reads the handle list only after a pass, and sleeps 3 s after
+  // each probe while few handles are open: stopped while the rest open and
+  // started again after, it works at the pace of N from its first probe.
+  KxBLN_Sdk_SetCommonNotifyCallBack(nullptr, nullptr);
   const Clock::time_point open_start = Clock::now();
   opened = opened && open_until(sessions);
   const double open_s =
@@ -169,6 +173,8 @@ int main(int argc, char** argv) {
   const long rss1 = StatusKiB("VmRSS");
   const long vm1 = StatusKiB("VmSize");
 
+  KxBLN_Sdk_SetCommonNotifyCallBack(&OnState, nullptr);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   // The monitor alone: requests the camera serves now are the monitor's probes.
   long long requests = 0;
   double camera_cpu0 = 0, camera_cpu1 = 0;
