@@ -2,8 +2,9 @@
 // process runs one simulated camera (so its memory and CPU stay out of the
 // figures); the bench registers the monitor's callback, opens N sessions to the
 // camera one after another and reports:
-//   - resident memory and address space per idle session (growth of VmRSS and
-//     VmSize from a few open sessions to N, divided by the sessions added);
+//   - resident memory and address space per idle session (growth of VmRSS and of
+//     the mapped address space from a few open sessions to N, divided by the
+//     sessions added);
 //   - the monitor's probes per second (requests the camera served) and the
 //     bench's CPU time per second and per probe while nothing but the monitor runs.
 // Exit status 0 when every session opened and memory could be read.
@@ -44,6 +45,22 @@ long StatusKiB(const char* field) {
   }
   std::fclose(f);
   return value;
+}
+
+// The address space in KiB: the sum of the mappings in /proc/self/maps (under a
+// user-mode emulator that file lists the emulated program's own mappings, while
+// VmSize would be the emulator's reservation); -1 when it cannot be read.
+long MappedKiB() {
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (f == nullptr) return -1;
+  char line[512];
+  unsigned long long total = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned long long start = 0, end = 0;
+    if (std::sscanf(line, "%llx-%llx", &start, &end) == 2 && end > start) total += end - start;
+  }
+  std::fclose(f);
+  return static_cast<long>(total / 1024);
 }
 
 double CpuSeconds() {
@@ -159,7 +176,7 @@ int main(int argc, char** argv) {
   bool opened = open_until(warm);
   std::this_thread::sleep_for(std::chrono::seconds(4));
   const long rss0 = StatusKiB("VmRSS");
-  const long vm0 = StatusKiB("VmSize");
+  const long vm0 = MappedKiB();
 
   // The monitor re-reads the handle list only after a pass, and sleeps 3 s after
   // each probe while few handles are open: stopped while the rest open and
@@ -171,7 +188,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(Clock::now() - open_start).count();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long rss1 = StatusKiB("VmRSS");
-  const long vm1 = StatusKiB("VmSize");
+  const long vm1 = MappedKiB();
 
   KxBLN_Sdk_SetCommonNotifyCallBack(&OnState, nullptr);
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -197,7 +214,7 @@ int main(int argc, char** argv) {
   std::printf("scale_bench: %zu of %d sessions open (%d opened in %.1f s, %.0f opens/s)\n",
               handles.size(), sessions, added, open_s, added / (open_s > 0 ? open_s : 1));
   std::printf("  per idle session: resident %.0f bytes (%.1f KiB), address space %.0f bytes "
-              "(%.1f KiB); process: VmRSS %ld -> %ld KiB, VmSize %ld -> %ld KiB\n",
+              "(%.1f KiB); process: VmRSS %ld -> %ld KiB, mapped %ld -> %ld KiB\n",
               rss_per, rss_per / 1024, vm_per, vm_per / 1024, rss0, rss1, vm0, vm1);
   std::printf("  monitor over %.1f s: %lld probes (%.1f/s), SDK CPU %.3f s (%.1f ms/s, "
               "%.0f us/probe), camera CPU %.3f s\n",
