@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
               rss_per, rss_per / 1024, vm_per, vm_per / 1024, rss0, rss1, vm0, vm1);
   std::printf("  monitor over %.1f s: %lld probes (%.1f/s), SDK CPU %.3f s (%.1f ms/s, "
               "%.0f us/probe), camera CPU %.3f s\n",
-              elapsed, requests, requests / elapsed, cpu, cpu * 1000 / elapsed,
+              elapsed, requests, static_cast<double>(requests) / elapsed, cpu, cpu * 1000 / elapsed,
               requests > 0 ? cpu * 1e6 / static_cast<double>(requests) : 0.0,
               camera_cpu1 - camera_cpu0);
   return opened && rss0 > 0 && rss1 > 0 ? 0 : 1;
