@@ -214,7 +214,8 @@ int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
         continue;
       }
       if (TakeQueued(*channel, buffer.get(), batch)) {
-        replies.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        replies.assign(std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
         batch.clear();
         ReportReplies(replies, id, callback, user);
       }
