@@ -16,5 +16,8 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "needs root for unshare -n" >&2
   exit 2
 fi
+# The simulator sends from one socket per camera address (a bounded cache of
+# them): give the process all the descriptors it may have.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 exec unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 &&
   exec "$0" "$@"' "$bench" "$@"

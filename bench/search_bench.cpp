@@ -3,8 +3,9 @@
 // one burst), runs KxBLN_Sdk_SearchDevice for the given seconds and reports how
 // many distinct cameras the search reported and when the last one came. Exit
 // status 0 when every camera was reported. Runs only in an isolated network
-// namespace (run-search-bench.sh makes one).
-//   search_bench [--cameras N] [--seconds S] [--spacing-us U]
+// namespace (run-search-bench.sh makes one). --callback-us makes the callback take
+// that long for each report, as a caller's slow callback would.
+//   search_bench [--cameras N] [--seconds S] [--spacing-us U] [--callback-us C]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,15 @@ struct Tally {
   std::set<std::string> addresses;
   Clock::time_point last;
   int reports = 0;
+  int callback_us = 0;
 
   static void Callback(KX_DEVICE_RELATION* device, void* user) {
     auto* self = static_cast<Tally*>(user);
+    if (self->callback_us > 0) {
+      const Clock::time_point until = Clock::now() + std::chrono::microseconds(self->callback_us);
+      while (Clock::now() < until) {
+      }
+    }
     std::lock_guard<std::mutex> lock(self->mutex);
     ++self->reports;
     if (self->addresses.insert(device->dev_addr).second) self->last = Clock::now();
@@ -44,10 +51,12 @@ int main(int argc, char** argv) {
   int cameras = 500;
   int seconds = 4;
   int spacing_us = 0;
+  int callback_us = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--cameras") == 0) cameras = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--spacing-us") == 0) spacing_us = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--callback-us") == 0) callback_us = std::atoi(argv[i + 1]);
   }
 
   camsim::MulticastSimulator::Options options;
@@ -62,6 +71,7 @@ int main(int argc, char** argv) {
   KxBLN_Sdk_SetUp();
 
   Tally tally;
+  tally.callback_us = callback_us;
   const Clock::time_point start = Clock::now();
   KxBLN_Sdk_SearchDevice(&Tally::Callback, &tally, seconds);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));

@@ -120,6 +120,7 @@ struct MulticastSimulator::Impl {
   std::vector<MulticastCamera> cameras;
   std::vector<MulticastDatagram> received;
   int searches_answered = 0;
+  static constexpr std::size_t kMaxSenders = 1024;
   std::map<std::string, int> senders;  // source address -> socket bound to it
   int search_fd = -1;
   int network_fd = -1;
@@ -128,12 +129,21 @@ struct MulticastSimulator::Impl {
   std::atomic<bool> loop_ended{false};  // set by the thread as it leaves Loop
   bool running = false;
 
-  // The socket that sends from source (made on first use). With mutex held.
+  // The socket that sends from source (made on first use). With mutex held. The
+  // cache is bounded: a burst from tens of thousands of cameras would otherwise
+  // need one descriptor per camera and run out of them, losing the last replies.
   int SenderFor(const std::string& source) {
     auto it = senders.find(source);
     if (it != senders.end()) return it->second;
+    if (senders.size() >= kMaxSenders) {
+      for (auto& s : senders) ::close(s.second);
+      senders.clear();
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      std::perror("camsim multicast sender");
+      return -1;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = Address(source);

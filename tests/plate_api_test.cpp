@@ -8,6 +8,7 @@
 // a valid JPEG); sizes below it are the file's first bytes (only their count matters).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "camera_simulator.h"
 #include "json/json_convert.h"
 #include "kxBaylineSdk.h"
+#include "session/parking_device.h"
 #include "session/session_manager.h"
 #include "sim_plate_state.h"
 
@@ -435,6 +437,60 @@ TEST_P(PlateApi, RefusedPollsKeepThePollIdAndCallNoOne) {
   EXPECT_EQ(KxBLN_Sdk_SearchPlateResult(handle + 1000, Record, 0, &seen), -1);
   EXPECT_EQ(KxBLN_Sdk_GetParkingResult(handle + 1000, &info, 0), -1);
   EXPECT_TRUE(sim.Requests().empty());
+}
+
+// Image-buffer allocations seen through the session's allocator seam.
+struct ImageAllocations {
+  static std::vector<size_t> sizes;
+  static bool fail;
+  static void* Allocate(size_t size) {
+    sizes.push_back(size);
+    return fail ? nullptr : std::malloc(size);
+  }
+  ImageAllocations() {
+    sizes.clear();
+    fail = false;
+    kxsdk::session::SetImageAllocator(&Allocate);
+  }
+  ~ImageAllocations() { kxsdk::session::SetImageAllocator(nullptr); }
+};
+std::vector<size_t> ImageAllocations::sizes;
+bool ImageAllocations::fail = false;
+
+TEST_P(PlateApi, ImageBuffersComeWithTheFirstDownloadAndTheirLackFailsOnlyThatCall) {
+  ImageAllocations allocations;
+  PublishFull(70);
+  const int other = KxBLN_Sdk_Open("127.0.0.1", sim.port(), "admin", "qelvo");
+  ASSERT_NE(other, 0);
+  KX_PARKING_INFO info = Zeroed();
+  ASSERT_EQ(KxBLN_Sdk_GetParkingResult(other, &info, 0), 0);
+  EXPECT_TRUE(allocations.sizes.empty()) << "an open session and a poll need no image room";
+
+  // No room: the call fails before any download and keeps the poll id; the
+  // session itself goes on working.
+  ImageAllocations::fail = true;
+  sim.ClearRequests();
+  info = Zeroed();
+  EXPECT_EQ(KxBLN_Sdk_GetPlateResult(handle, &info, 0), -1);
+  EXPECT_TRUE(GetPaths().empty());
+  EXPECT_EQ(session->GetPollPlateId(), 0);
+  info = Zeroed();
+  EXPECT_EQ(KxBLN_Sdk_GetParkingResult(handle, &info, 0), 0);
+  EXPECT_EQ(info.count, 3);
+  session->SetPollPlateId(0);
+
+  // Room again: the same result with its images, and the buffers are kept.
+  ImageAllocations::fail = false;
+  allocations.sizes.clear();
+  info = Zeroed();
+  ASSERT_EQ(KxBLN_Sdk_GetPlateResult(handle, &info, 0), 0);
+  EXPECT_EQ(Bytes(info.big_image, info.big_image_len), scene);
+  EXPECT_EQ(Bytes(info.results[2].plate_image, info.results[2].plate_image_len), PlateOf(2));
+  EXPECT_EQ(allocations.sizes, (std::vector<size_t>{786432, 262144, 262144, 262144}));
+  Publish(71, "scene.jpg", {"p0.jpg", "p1.jpg", "p2.jpg"});
+  ASSERT_EQ(KxBLN_Sdk_GetPlateResult(handle, &info, 0), 0);
+  EXPECT_EQ(allocations.sizes.size(), 4u);
+  EXPECT_EQ(KxBLN_Sdk_Close(other), 0);
 }
 
 TEST_P(PlateApi, SnapImageNeedsRoomForTheWholeImage) {

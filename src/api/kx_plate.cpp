@@ -150,19 +150,29 @@ int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int /*reserved*/
     Poll poll;
     if (!RunPoll(*device, info, poll)) return -1;
     if (poll.fetch_images) {
+      // The session's image buffers are allocated on the first download (on this
+      // thread). Without them this call fails before downloading anything, and the
+      // poll id stays, so the next call fetches the same result again.
+      void* big_buffer = device->GetImgBuffer();
+      void* plate_buffers[kPollSlots] = {};
+      bool have_room = big_buffer != nullptr;
+      for (unsigned i = 0; i < kPollSlots; ++i) {
+        plate_buffers[i] = device->GetPlateImgBuffer(static_cast<int>(i));
+        have_room = have_room && plate_buffers[i] != nullptr;
+      }
+      if (!have_room) return -1;
       std::string body;
       if (DownloadImage(*device, poll.prefix, poll.names[0], kBigImageLimit, body)) {
-        CopyIntoBuffer(body, device->GetImgBuffer(), kxsdk::session::kImgBufferSize,
-                       info->big_image, info->big_image_len);
+        CopyIntoBuffer(body, big_buffer, kxsdk::session::kImgBufferSize, info->big_image,
+                       info->big_image_len);
       }
       // A kind-2 camera names plate images only together with a scene image.
       if (poll.kind == 1 || !poll.names[0].empty()) {
-        for (int i = 0; i < static_cast<int>(kPollSlots); ++i) {
+        for (unsigned i = 0; i < kPollSlots; ++i) {
           KX_SINGLE_PARKING_INFO& slot = info->results[i];
           if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kPlateImageLimit, body)) {
-            CopyIntoBuffer(body, device->GetPlateImgBuffer(i),
-                           kxsdk::session::kPlateImgBufferSize, slot.plate_image,
-                           slot.plate_image_len);
+            CopyIntoBuffer(body, plate_buffers[i], kxsdk::session::kPlateImgBufferSize,
+                           slot.plate_image, slot.plate_image_len);
           }
         }
       }

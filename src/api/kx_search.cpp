@@ -3,12 +3,22 @@
 // both reporting to the caller's callback. The start and stop exports are
 // serialised; callbacks run on the search and listener threads without any SDK
 // lock held, and none comes after KxBLN_Sdk_StopSearchDevice returns.
+//
+// While a search runs, a drain thread of its own does nothing but take the replies
+// off the socket into a queue; the search thread checks and reports them. Tens of
+// thousands of cameras answer in one burst, and a socket's receive buffer (capped
+// by the system, often at a few hundred KiB) holds only a few hundred replies: a
+// slow callback or the checking itself must not make the socket overflow.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/kxthread.h"
 #include "common/inet_text.h"
@@ -40,21 +50,122 @@ bool IsIP(const char* field) {
 
 bool IsEmpty(const char* field) { return field[0] == '\0'; }
 
-// Takes every queued reply off the channel and reports the accepted ones.
-void ReadReplies(kxsdk::CMultiCast& channel, std::uint32_t id,
-                 KX_SEARCH_DEVICE_CALLBACK callback, void* user, char* buffer) {
-  SearchRuntime& state = State();
+// Most replies held between the drain and the search thread; beyond that they are
+// dropped, as a full socket would drop them.
+constexpr std::size_t kMaxQueuedReplies = 1 << 16;
+constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+
+struct Reply {
+  std::string bytes;
   std::uint32_t sender = 0;
-  while (state.searching.load()) {
+};
+
+// The replies taken off the socket and not yet reported. One search runs at a
+// time, so there is one queue; a stop wakes its waiter (StopSearchLocked).
+struct ReplyQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<Reply> replies;
+  std::size_t bytes = 0;
+  bool drain_ended = false;
+
+  // Appends a batch (what fits) and wakes the search thread.
+  void Push(std::vector<Reply>& batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (Reply& r : batch) {
+        if (replies.size() >= kMaxQueuedReplies || bytes + r.bytes.size() > kMaxQueuedBytes) break;
+        bytes += r.bytes.size();
+        replies.push_back(std::move(r));
+      }
+    }
+    batch.clear();
+    ready.notify_one();
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    replies.clear();
+    bytes = 0;
+    drain_ended = false;
+  }
+};
+
+// Never destroyed: a stop at process exit may still reach it.
+ReplyQueue& Queue() {
+  static ReplyQueue* const queue = new ReplyQueue;
+  return *queue;
+}
+
+// Takes every datagram queued on the socket into batch, without waiting; false
+// when none was there.
+bool TakeQueued(kxsdk::CMultiCast& channel, char* buffer, std::vector<Reply>& batch) {
+  const std::size_t before = batch.size();
+  std::uint32_t sender = 0;
+  for (;;) {
     const int n = channel.Recv(buffer, kReplyBufferSize, &sender);
-    if (n <= 0) return;
+    if (n <= 0) break;
+    batch.push_back(Reply{std::string(buffer, static_cast<std::size_t>(n)), sender});
+  }
+  return batch.size() > before;
+}
+
+// The drain thread's record: the channel, and its own waker, which ends its wait
+// when the search ends.
+struct Drain {
+  std::shared_ptr<kxsdk::CMultiCast> channel;
+  platform::Waker waker;
+  std::atomic<bool> run{true};
+};
+
+void DrainThread(void* record) {
+  auto* drain = static_cast<Drain*>(record);
+  ReplyQueue& queue = Queue();
+  auto buffer = std::make_unique<char[]>(kReplyBufferSize);
+  std::vector<Reply> batch;
+  while (drain->run.load()) {
+    const platform::WaitResult wait = drain->channel->WaitForData(kCycleMs, &drain->waker);
+    if (wait == platform::WaitResult::Error) {
+      // Nothing to read on a broken socket: sit out a cycle.
+      platform::WaitReadable(platform::kNoSocket, &drain->waker, kCycleMs);
+      continue;
+    }
+    if (wait != platform::WaitResult::Readable) continue;
+    if (TakeQueued(*drain->channel, buffer.get(), batch)) queue.Push(batch);
+  }
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.drain_ended = true;
+  }
+  queue.ready.notify_one();
+}
+
+// Reports the accepted replies among those queued, in their order of arrival.
+void ReportReplies(std::deque<Reply>& replies, std::uint32_t id,
+                   KX_SEARCH_DEVICE_CALLBACK callback, void* user) {
+  SearchRuntime& state = State();
+  for (const Reply& r : replies) {
+    if (!state.searching.load()) break;
     KX_DEVICE_RELATION device;
-    if (CJsonConvert::AcceptDeviceReply(buffer, static_cast<std::size_t>(n), sender, id,
+    if (CJsonConvert::AcceptDeviceReply(r.bytes.data(), r.bytes.size(), r.sender, id,
                                         &device) &&
         callback != nullptr) {
       callback(&device, user);
     }
   }
+  replies.clear();
+}
+
+// Waits until replies are queued, the drain ended, the search stopped or `until`
+// has come, and takes the queued replies into out.
+void WaitForReplies(Clock::time_point until, std::deque<Reply>& out) {
+  SearchRuntime& state = State();
+  ReplyQueue& queue = Queue();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  queue.ready.wait_until(lock, until, [&] {
+    return !queue.replies.empty() || queue.drain_ended || !state.searching.load();
+  });
+  out.swap(queue.replies);
+  queue.bytes = 0;
 }
 
 // The search loop: sends the request at once and every 10 s, and reads every
@@ -78,6 +189,17 @@ int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
   // What came in while no search ran answers no search of ours: drop it.
   for (int i = 0; i < 4096 && channel->Recv(buffer.get(), kReplyBufferSize) > 0; ++i) {
   }
+  ReplyQueue& queue = Queue();
+  queue.Reset();
+  Drain drain;
+  drain.channel = channel;
+  kxsdk::CKxThread drain_thread;
+  drain_thread.SetRunFunc(&DrainThread, &drain);
+  // Without a drain thread the search thread takes the replies off itself.
+  const bool draining = drain_thread.Start() != 0;
+  std::vector<Reply> batch;
+  std::deque<Reply> replies;
+
   const Clock::time_point start = Clock::now();
   for (long long cycle = 0;; ++cycle) {
     if (cycle % kResendCycles == 0) {
@@ -85,7 +207,18 @@ int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
     }
     const Clock::time_point cycle_end = start + std::chrono::milliseconds((cycle + 1) * kCycleMs);
     while (state.searching.load()) {
-      ReadReplies(*channel, id, callback, user, buffer.get());
+      if (draining) {
+        WaitForReplies(cycle_end, replies);
+        ReportReplies(replies, id, callback, user);
+        if (Clock::now() >= cycle_end) break;
+        continue;
+      }
+      if (TakeQueued(*channel, buffer.get(), batch)) {
+        replies.assign(std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
+        batch.clear();
+        ReportReplies(replies, id, callback, user);
+      }
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(cycle_end - Clock::now()).count();
       if (left <= 0) break;
@@ -98,6 +231,10 @@ int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
     const long long elapsed = (cycle + 1) * kCycleMs;
     if (elapsed >= duration_ms || !state.searching.load()) break;
   }
+  drain.run.store(false);
+  drain.waker.Signal();
+  drain_thread.Stop();
+  queue.Reset();
   return 0;
 }
 
@@ -146,6 +283,11 @@ int StopSearchLocked() {
   SearchRuntime& state = State();
   state.searching.store(false);
   state.waker.Signal();
+  {
+    // Under the queue's lock, so a search thread about to wait sees the flag.
+    std::lock_guard<std::mutex> lock(Queue().mutex);
+  }
+  Queue().ready.notify_all();
   const int rc = state.thread.Stop();
   state.param.reset();
   return rc;

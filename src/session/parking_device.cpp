@@ -21,7 +21,16 @@ const char kLogoutText[] = "{\"type\":\"logout\",\"module\":\"BUS_WEB_REQUEST\"}
 // The GB2312 text the cameras use for "log in again".
 const char kReloginGb2312[] = "\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC";
 
+std::atomic<ImageAllocator> g_image_allocator{nullptr};
+
+void* AllocateImage(size_t size) {
+  const ImageAllocator allocate = g_image_allocator.load();
+  return allocate != nullptr ? allocate(size) : std::malloc(size);
+}
+
 }  // namespace
+
+void SetImageAllocator(ImageAllocator allocator) { g_image_allocator.store(allocator); }
 
 std::string GetLoginText(std::string user, std::string password) {
   return CJsonConvert::GetLoginText(std::move(user), std::move(password));
@@ -45,9 +54,9 @@ parking_device::~parking_device() {
 parking_device::ImageBuffers& parking_device::ThreadImageBuffers() {
   std::lock_guard<std::mutex> guard(images_mutex_);
   ImageBuffers& buffers = image_buffers_[std::this_thread::get_id()];
-  if (!buffers.big) buffers.big = std::malloc(kImgBufferSize);
+  if (!buffers.big) buffers.big = AllocateImage(kImgBufferSize);
   for (void*& plate : buffers.plates) {
-    if (!plate) plate = std::malloc(kPlateImgBufferSize);
+    if (!plate) plate = AllocateImage(kPlateImgBufferSize);
   }
   return buffers;
 }

@@ -24,6 +24,12 @@ constexpr size_t kImgBufferSize = 0xC0000;       // 786,432 bytes: the big image
 constexpr size_t kPlateImgBufferSize = 0x40000;  // 262,144 bytes: each plate image
 constexpr int kPlateImgBufferCount = 3;
 
+// What the image buffers are allocated with (std::malloc unless set; null sets it
+// back). Tests put in one that fails, to show that only the call that needs the
+// room fails.
+using ImageAllocator = void* (*)(size_t size);
+void SetImageAllocator(ImageAllocator allocator);
+
 // Longest user + ":" + password the JSON login can carry.
 constexpr size_t kMaxLoginTextLength = 97;
 

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +290,45 @@ TEST_F(Search, StopEndsALongSearchAtOnce) {
   EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
   EXPECT_LT(MsSince(t0), 500);
   EXPECT_EQ(sim.ReceivedOfType("srch_dev").size(), 1u);
+}
+
+// A callback that holds the search thread up while thousands of cameras answer at
+// once loses none of them: the replies wait inside the SDK, not in the socket's
+// receive buffer, whose room the system caps (often at a few hundred KiB).
+TEST(SearchBurst, ACallbackThatBlocksLosesNoReplyOfABurst) {
+  constexpr int kCameras = 5000;
+  struct Blocking {
+    std::mutex mutex;
+    std::set<std::string> addresses;
+    bool first = true;
+    static void Callback(KX_DEVICE_RELATION* device, void* user) {
+      auto* self = static_cast<Blocking*>(user);
+      bool block = false;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        block = self->first;
+        self->first = false;
+        self->addresses.insert(device->dev_addr);
+      }
+      if (block) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    size_t Count() {
+      std::lock_guard<std::mutex> lock(mutex);
+      return addresses.size();
+    }
+  } seen;
+  ASSERT_EQ(KxBLN_Sdk_SetUp(), 0);
+  MulticastSimulator sim;
+  sim.AddCameras(MulticastSimulator::MakeCameras(kCameras));
+  ASSERT_TRUE(sim.Start());
+  ASSERT_EQ(KxBLN_Sdk_SearchDevice(&Blocking::Callback, &seen, 4), 1);
+  const auto t0 = Clock::now();
+  while (seen.Count() < static_cast<size_t>(kCameras) && MsSince(t0) < 4000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  KxBLN_Sdk_StopSearchDevice();
+  KxBLN_Sdk_CleanUp();
+  EXPECT_EQ(seen.Count(), static_cast<size_t>(kCameras));
 }
 
 }  // namespace
