@@ -750,6 +750,10 @@ KXSDK_API void KxBLN_Sdk_SetLastError(int error);
  *
  * The callback runs on the search thread and on the listener's thread,
  * possibly both at once, with a record that is valid only during the call.
+ * While a search runs, a helper thread only takes replies off the socket and
+ * queues them (at most 65,536 replies or 64 MiB), so a burst of answers is not
+ * lost while a callback is slow; the search thread checks and reports them in
+ * the order they arrived.
  */
 
 /*
@@ -1057,7 +1061,10 @@ KXSDK_API int KxBLN_Sdk_GetIbcTestPower(int handle, int* power);
  * Returns:   0 (also when an image is missing); -1 for a NULL info, an unknown
  *            handle or a refused poll (HTTP status other than 200, a failed
  *            exchange, a reply the parser refuses, a "state" other than 200;
- *            the type of the reply is not checked).
+ *            the type of the reply is not checked), and -1 before any download
+ *            when the image buffers cannot be allocated (1.5 MiB per handle and
+ *            calling thread, taken at its first download; the result is then
+ *            fetched again by the next call).
  * Blocks:    yes: the poll and up to four image downloads, one camera exchange
  *            each.
  * Callbacks: none. May be called from inside a callback.
