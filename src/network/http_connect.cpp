@@ -18,13 +18,13 @@ namespace {
 
 // Easy handles kept between exchanges: making and freeing one costs about as much
 // as the rest of a loopback exchange. A handle comes back reset to libcurl's
-// defaults (no options, callbacks, credentials or body left) and with its cookie
-// store emptied, and every exchange forbids connection reuse and caches no name or
-// TLS session (see CurlInit), so what a later exchange sends -- on another session,
-// to another camera, with other credentials -- is what a new handle would send.
-// The pool lives as long as the process (never destroyed, so an exchange on a
-// thread still running at exit can't meet a pool already gone); it keeps at most
-// kMaxIdle handles, and frees the rest.
+// defaults (no options, callbacks, credentials or body left), with its cookie
+// engine off and its cookies gone, and every exchange forbids connection reuse and
+// caches no name or TLS session (see CurlInit), so what a later exchange sends --
+// on another session, to another camera, with other credentials -- is what a new
+// handle would send. The pool lives as long as the process (never destroyed, so an
+// exchange on a thread still running at exit can't meet a pool already gone); it
+// keeps at most kMaxIdle handles, and frees the rest.
 class EasyHandlePool {
  public:
   CURL* Take() {
@@ -40,8 +40,11 @@ class EasyHandlePool {
   }
 
   void Give(CURL* curl) {
+    // Cookie engine off first: that throws away every cookie the handle stored
+    // (curl_easy_reset keeps them) and frees the list of cookie files that
+    // CURLOPT_COOKIEFILE built (which curl_easy_reset would drop without freeing).
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
     curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");  // reset keeps the cookies
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (idle_.size() < kMaxIdle) {
