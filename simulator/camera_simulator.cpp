@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -99,6 +100,8 @@ struct CameraSimulator::Impl {
 
   void Record(RecordedRequest request) {
     std::lock_guard<std::mutex> lock(requests_mutex);
+    if (request_limit == 0) return;
+    if (requests.size() >= request_limit) requests.pop_front();
     requests.push_back(std::move(request));
   }
 
@@ -112,7 +115,8 @@ struct CameraSimulator::Impl {
   detail::FaultQueue faults;
 
   mutable std::mutex requests_mutex;
-  std::vector<RecordedRequest> requests;
+  std::deque<RecordedRequest> requests;  // the latest request_limit requests
+  size_t request_limit = kDefaultRequestRecordLimit;
 
   mutable std::mutex config_mutex;
   std::map<std::string, Json::Value> config;
@@ -325,7 +329,13 @@ const CameraSimulator::Options& CameraSimulator::options() const { return impl_-
 
 std::vector<RecordedRequest> CameraSimulator::Requests() const {
   std::lock_guard<std::mutex> lock(impl_->requests_mutex);
-  return impl_->requests;
+  return std::vector<RecordedRequest>(impl_->requests.begin(), impl_->requests.end());
+}
+
+void CameraSimulator::SetRequestRecordLimit(size_t limit) {
+  std::lock_guard<std::mutex> lock(impl_->requests_mutex);
+  impl_->request_limit = limit;
+  while (impl_->requests.size() > limit) impl_->requests.pop_front();
 }
 
 void CameraSimulator::ClearRequests() {

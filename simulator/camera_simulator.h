@@ -119,9 +119,14 @@ class CameraSimulator {
   const std::string& host() const;
   const Options& options() const;
 
-  // Every request received so far, in arrival order.
+  // The requests received so far, in arrival order: the last kDefaultRequestRecordLimit
+  // of them unless SetRequestRecordLimit says otherwise.
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
+  // How many of the latest requests the record keeps (older ones are dropped, oldest
+  // first, also right away); 0 records none.
+  static constexpr size_t kDefaultRequestRecordLimit = 4096;
+  void SetRequestRecordLimit(size_t limit);
 
   // Forget every login; until the next successful login, every reply to a request
   // that needs a login carries the trigger's text.

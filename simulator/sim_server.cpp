@@ -3,14 +3,20 @@
 #include "sim_server.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace camsim {
 namespace detail {
@@ -37,20 +43,6 @@ bool WaitFor(int sock, short events, int timeout_ms) {
   }
 }
 
-void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = {0};
-  if (address.ss_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
-    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    port = ntohs(in->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    port = ntohs(in6->sin6_port);
-  }
-  ip = text;
-}
-
 // A blocking socket stream with poll-based time-outs, like httplib's own, that
 // copies every byte handed to the parser into the connection record and discards
 // writes once the connection is to be dropped.
@@ -70,11 +62,12 @@ class RecordingStream final : public httplib::Stream {
   ssize_t read(char* ptr, size_t size) override {
     if (size == 0) return 0;
     if (buffered_ == filled_) {
-      if (!WaitFor(sock_, POLLIN, read_timeout_ms_)) return -1;
-      ssize_t got;
-      do {
-        got = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (got < 0 && errno == EINTR);
+      // Bytes already there are taken without a poll first (one system call less).
+      ssize_t got = Receive();
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!WaitFor(sock_, POLLIN, read_timeout_ms_)) return -1;
+        got = Receive();
+      }
       if (got <= 0) return got;
       buffered_ = 0;
       filled_ = static_cast<size_t>(got);
@@ -86,33 +79,55 @@ class RecordingStream final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // The reply is collected and sent in one piece by Flush (status line, headers
+  // and body in as few segments as they fit), or in pieces of kWriteChunk bytes
+  // for a long body. Once the connection is to be dropped, writes are discarded.
   ssize_t write(const char* ptr, size_t size) override {
     if (connection_.drop) return static_cast<ssize_t>(size);
-    if (!WaitFor(sock_, POLLOUT, write_timeout_ms_)) return -1;
-    ssize_t sent;
-    do {
-      sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent;
+    if (failed_) return -1;
+    out_.append(ptr, size);
+    if (out_.size() >= kWriteChunk && !Flush()) return -1;
+    return static_cast<ssize_t>(size);
   }
 
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, ip, port);
+  // Sends what write collected; false when the peer is gone or the write timed out.
+  bool Flush() {
+    if (connection_.drop) out_.clear();
+    size_t done = 0;
+    while (done < out_.size() && !failed_) {
+      const ssize_t sent =
+          ::send(sock_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) {
+        done += static_cast<size_t>(sent);
+      } else if (sent < 0 && errno == EINTR) {
+        continue;
+      } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!WaitFor(sock_, POLLOUT, write_timeout_ms_)) failed_ = true;
+      } else {
+        failed_ = true;
+      }
     }
+    out_.clear();
+    return !failed_;
   }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, ip, port);
-    }
-  }
+
+  // Addresses are not asked of the socket: nothing in the simulator reads them, and
+  // the two system calls per request cost more than the rest of a small answer.
+  void get_remote_ip_and_port(std::string&, int&) const override {}
+  void get_local_ip_and_port(std::string&, int&) const override {}
   socket_t socket() const override { return sock_; }
 
  private:
+  static constexpr size_t kWriteChunk = 64 * 1024;
+
+  ssize_t Receive() {
+    ssize_t got;
+    do {
+      got = ::recv(sock_, buffer_, sizeof buffer_, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got;
+  }
+
   void Capture(const char* data, size_t n) {
     Connection& c = connection_;
     if (c.head_end != std::string::npos) {
@@ -144,21 +159,113 @@ class RecordingStream final : public httplib::Stream {
   char buffer_[kReadBufferSize];
   size_t buffered_ = 0;  // bytes of buffer_ already handed out
   size_t filled_ = 0;    // bytes of buffer_ received
+  std::string out_;      // reply bytes not sent yet
+  bool failed_ = false;  // a send failed: the rest of the reply is not sent
 };
 
 }  // namespace
 
 SimServer::SimServer(size_t worker_threads, UnhandledCallback on_unhandled)
-    : on_unhandled_(std::move(on_unhandled)) {
-  new_task_queue = [worker_threads] { return new httplib::ThreadPool(worker_threads); };
-  // SO_REUSEADDR only: a port that another server is listening on must fail to bind.
-  set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+    : on_unhandled_(std::move(on_unhandled)), worker_threads_(std::max<size_t>(1, worker_threads)) {
   set_read_timeout(5, 0);
   set_write_timeout(5, 0);
   set_payload_max_length(static_cast<size_t>(64) << 20);
+}
+
+SimServer::~SimServer() {
+  stop();
+  const int fd = listen_fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+bool SimServer::Bind(const std::string& host, int port) {
+  if (listen_fd_.load() >= 0) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &list) != 0) {
+    return false;
+  }
+  int fd = -1;
+  for (addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    // SO_REUSEADDR only: a port that another server is listening on must fail to bind.
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(list);
+  if (fd < 0) return false;
+  // A connection is handed to accept once its first bytes are there, so a worker
+  // wakes once per request (a client that sends nothing is accepted after some
+  // seconds anyway).
+  int defer_seconds = 5;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
+  listen_fd_.store(fd);
+  return true;
+}
+
+bool SimServer::bind_to_port(const std::string& host, int port) { return Bind(host, port); }
+
+int SimServer::bind_to_any_port(const std::string& host) {
+  if (!Bind(host, 0)) return -1;
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(listen_fd_.load(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return -1;
+  }
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return -1;
+}
+
+bool SimServer::listen_after_bind() {
+  if (listen_fd_.load() < 0 || stopping_.load()) return false;
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < worker_threads_; ++i) workers.emplace_back([this] { AcceptLoop(); });
+  running_.store(true);
+  for (auto& worker : workers) worker.join();
+  running_.store(false);
+  const int fd = listen_fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+  return true;
+}
+
+bool SimServer::is_running() const { return running_.load(); }
+
+void SimServer::stop() {
+  stopping_.store(true);
+  // Wakes every worker blocked in accept; they see stopping_ and end.
+  const int fd = listen_fd_.load();
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+void SimServer::AcceptLoop() {
+  ::pthread_setname_np(::pthread_self(), "sim-worker");
+  while (!stopping_.load()) {
+    const int sock = ::accept4(listen_fd_.load(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (sock < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (stopping_.load()) break;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        WaitFor(listen_fd_.load(), POLLIN, 10);  // out of descriptors: wait a little
+        continue;
+      }
+      break;
+    }
+    if (stopping_.load()) {
+      ::close(sock);
+      break;
+    }
+    process_and_close_socket(sock);
+  }
 }
 
 Connection* SimServer::Current() { return t_connection; }
@@ -172,6 +279,7 @@ bool SimServer::process_and_close_socket(socket_t sock) {
     bool closed = false;
     // One request per connection: every reply is sent with "Connection: close".
     process_request(stream, /*close_connection=*/true, closed, nullptr);
+    stream.Flush();
   }
   t_connection = nullptr;
   if (!connection.handled && !connection.raw.empty() && on_unhandled_) on_unhandled_(connection);

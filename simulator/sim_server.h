@@ -4,6 +4,7 @@
 // connection without sending a single byte.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -28,14 +29,32 @@ class SimServer : public httplib::Server {
   using UnhandledCallback = std::function<void(const Connection&)>;
 
   SimServer(size_t worker_threads, UnhandledCallback on_unhandled);
+  ~SimServer() override;
+
+  // The server listens itself, in place of httplib's accept loop: each of the
+  // worker threads accepts its own connections and serves them, so a request needs
+  // no hand-over from an accepting thread to a worker. Same use as httplib's:
+  // bind, then listen_after_bind (returns once stop was called and every worker has
+  // ended), is_running, stop (any thread).
+  int bind_to_any_port(const std::string& host);  // the port, or -1
+  bool bind_to_port(const std::string& host, int port);
+  bool listen_after_bind();
+  bool is_running() const;
+  void stop();
 
   // The connection served by the calling thread; null outside a request handler.
   static Connection* Current();
 
  private:
   bool process_and_close_socket(socket_t sock) override;
+  bool Bind(const std::string& host, int port);
+  void AcceptLoop();
 
   UnhandledCallback on_unhandled_;
+  const size_t worker_threads_;
+  std::atomic<int> listen_fd_{-1};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 // Basic authentication, empty POST bodies, statuses and transport failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,61 @@ TEST_F(HttpConnectSim, NoAuthUnlessUserAndPasswordBothGiven) {
   for (const auto& r : sim.Requests()) {
     EXPECT_FALSE(r.HasHeader("Authorization"));
     EXPECT_FALSE(r.HasHeader("X-Extra"));
+  }
+}
+
+// Exchanges reuse libcurl handles: nothing one exchange set (credentials, cookie
+// argument, the cookies "/raw" sets, header line, body, method) may show in the
+// next. Every case runs after every case; its request must be the same each time.
+TEST_F(HttpConnectSim, AnExchangeCarriesNothingOfTheOneBefore) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int method;
+    const char* path;
+    const char* body;
+    const char* header_line;
+    const char* cookie;
+    const char* authorization;  // expected header value; "" for none
+    const char* cookie_header;  // expected header value; "" for none
+  } cases[] = {
+      {"admin", "qelvo", HttpConnect::Post_, "/raw", "{\"a\":1}", "X-Extra: 1", " PHPSESSID=one",
+       "Basic YWRtaW46cWVsdm8=", "PHPSESSID=one"},
+      {"other", "pw", HttpConnect::Post_, "/raw", "x", nullptr, "", "Basic b3RoZXI6cHc=", ""},
+      {nullptr, nullptr, HttpConnect::Get_, "/raw?q=1", nullptr, "X-Ignored: 1", nullptr, "", ""},
+      {nullptr, nullptr, HttpConnect::Post_, "/raw", nullptr, nullptr, "", "", ""},
+      {"admin", "qelvo", HttpConnect::Get_, "/raw", nullptr, nullptr, " PHPSESSID=two",
+       "Basic YWRtaW46cWVsdm8=", "PHPSESSID=two"},
+  };
+  const size_t n = sizeof cases / sizeof cases[0];
+  auto run = [&](size_t i) {
+    const Case& c = cases[i];
+    HttpConnect connection;
+    connection.Connect("127.0.0.1", sim.port(), c.user, c.password, 5, 2);
+    std::string reply;
+    const int length = c.body ? static_cast<int>(std::strlen(c.body)) : 0;
+    EXPECT_EQ(connection.Request(c.body, length, 2000, c.method, reply, c.path, c.header_line,
+                                 c.cookie),
+              0)
+        << "case " << i;
+    EXPECT_EQ(reply, "raw body") << "case " << i;
+    return sim.Requests().back();
+  };
+  std::vector<camsim::RecordedRequest> first(n);
+  for (size_t i = 0; i < n; ++i) {
+    first[i] = run(i);
+    EXPECT_EQ(first[i].Header("Authorization"), cases[i].authorization) << "case " << i;
+    EXPECT_EQ(first[i].Header("Cookie"), cases[i].cookie_header) << "case " << i;
+  }
+  for (size_t before = 0; before < n; ++before) {
+    for (size_t i = 0; i < n; ++i) {
+      run(before);
+      const camsim::RecordedRequest again = run(i);
+      EXPECT_EQ(again.method, first[i].method) << "case " << i << " after " << before;
+      EXPECT_EQ(again.path, first[i].path) << "case " << i << " after " << before;
+      EXPECT_EQ(again.headers, first[i].headers) << "case " << i << " after " << before;
+      EXPECT_EQ(again.body, first[i].body) << "case " << i << " after " << before;
+    }
   }
 }
 

@@ -255,6 +255,49 @@ TEST(SessionRequest, GetKeepsTheCookiePostTakesANewOne) {
   EXPECT_EQ(device.GetCookie(), " PHPSESSID=fromreply");
 }
 
+// Exchanges share libcurl handles: two sessions to two cameras with different users,
+// taking turns on one thread, each send only their own credentials and cookie, and
+// a session's request is the same before and after the other session's.
+TEST(SessionRequest, TwoSessionsOnOneThreadSendOnlyTheirOwn) {
+  CameraSimulator::Options other_options;
+  other_options.user = "other";
+  other_options.password = "secret";
+  CameraSimulator sim_a, sim_b(other_options);
+  ASSERT_TRUE(sim_a.Start());
+  ASSERT_TRUE(sim_b.Start());
+  parking_device a, b;
+  ASSERT_NE(a.Login("127.0.0.1", sim_a.port(), "admin", "qelvo"), 0);
+  std::string reply;
+  int code = 0;
+  sim_a.ClearRequests();
+  ASSERT_TRUE(a.post("/request.php", kEcho, reply, code));
+  const RecordedRequest alone = sim_a.Requests().back();
+  ASSERT_NE(b.Login("127.0.0.1", sim_b.port(), "other", "secret"), 0);
+  sim_b.ClearRequests();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(b.post("/request.php", kEcho, reply, code));
+    EXPECT_EQ(code, 200);
+    ASSERT_TRUE(a.post("/request.php", kEcho, reply, code));
+    EXPECT_EQ(code, 200);
+    const RecordedRequest after_b = sim_a.Requests().back();
+    EXPECT_EQ(after_b.headers, alone.headers) << "round " << round;
+    EXPECT_EQ(after_b.body, alone.body) << "round " << round;
+    ASSERT_TRUE(b.get("/request.php", reply, code));
+  }
+  const std::string cookie_a = a.GetCookie().substr(1), cookie_b = b.GetCookie().substr(1);
+  EXPECT_NE(cookie_a, cookie_b);
+  for (const RecordedRequest& r : sim_a.Requests()) {
+    EXPECT_EQ(r.Header("Authorization"), kBasicAdmin);
+    EXPECT_EQ(r.Header("Cookie"), cookie_a);
+  }
+  const auto requests_b = sim_b.Requests();
+  EXPECT_EQ(requests_b.size(), 4u);
+  for (const RecordedRequest& r : requests_b) {
+    EXPECT_EQ(r.Header("Authorization"), "Basic b3RoZXI6c2VjcmV0");  // other:secret
+    EXPECT_EQ(r.Header("Cookie"), cookie_b);
+  }
+}
+
 TEST(SessionRequest, TransportFailureKeepsReplyAndCode) {
   CameraSimulator sim;
   ASSERT_TRUE(sim.Start());

@@ -444,6 +444,27 @@ TEST_F(SimulatorTest, RecordsRequestsByteForByteWithHeadersInArrivalOrder) {
   EXPECT_TRUE(sim_->Requests().empty());
 }
 
+TEST_F(SimulatorTest, RequestRecordKeepsOnlyTheLatestUpToItsLimit) {
+  StartCamera();
+  auto send = [&](int n) { Client().Get("/r" + std::to_string(n)); };
+  auto paths = [&] {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : sim_->Requests()) out.push_back(r.path);
+    return out;
+  };
+  sim_->SetRequestRecordLimit(3);
+  for (int i = 0; i < 5; ++i) send(i);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/r2", "/r3", "/r4"}));
+  sim_->SetRequestRecordLimit(2);  // a smaller limit drops the oldest at once
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/r3", "/r4"}));
+  sim_->SetRequestRecordLimit(0);
+  send(5);
+  EXPECT_TRUE(sim_->Requests().empty());
+  sim_->SetRequestRecordLimit(CameraSimulator::kDefaultRequestRecordLimit);
+  send(6);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/r6"}));
+}
+
 TEST_F(SimulatorTest, DispatchesToPathAndJsonHandlers) {
   StartCamera();
   sim_->AddPathHandler("/html/", [](const RecordedRequest&, CameraSimulator&) {

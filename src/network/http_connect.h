@@ -55,8 +55,11 @@ class HttpConnect {
   int Posts(const void* data, int length, const char* path, const char* header_line,
             const char* cookie, int timeout_ms);
 
-  int CurlInit();     // 0, or -1 when libcurl can't make a handle
-  int CurlCleanup();  // always 0
+  // CurlInit takes an easy handle from the process's pool of idle ones (or makes
+  // one) and sets it up: 0, or -1 when libcurl can't make a handle. CurlCleanup
+  // gives it back reset, without its cookies; always 0.
+  int CurlInit();
+  int CurlCleanup();
 
   std::string GetCookie() const { return cookie; }
   // The most body bytes the exchanges of this object keep (kMaxReplyBytes after
