@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -18,6 +19,11 @@ using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
 using kxsdk::json::WriteStyled;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
+using kxsdk::json::TextOrEmpty;
+using kxsdk::json::UIntOrZero;
 
 constexpr char kBusModule[] = "EVS_BUS_REQUEST";
 constexpr std::size_t kUuidTextLength = 36;
@@ -83,63 +89,11 @@ int HexDigit(char c) {
 
 bool IsDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
-// Member key of obj as an object to read from: a missing or null member reads as an
-// empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// Missing or null = empty; a string as it is (by length); other kinds refuse.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// Missing or null = 0; an int32 as it is; other kinds and numbers out of range refuse.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// Missing or null = 0; an integer in 0..UINT32_MAX as it is; anything else refuses.
-bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetUInt(obj, key, out);
-}
-
 // The "body" of a reply that passes the protocol check for type.
 bool ProtocolBody(const std::string& reply, const char* type, std::string& error,
                   Json::Value& root, const Json::Value*& body) {
   if (!CJsonConvert::IsProtocolText(reply, type, error, root)) return false;
   return ObjectOrEmpty(root, "body", body);
-}
-
-// Copies text (up to its first NUL) into buf: at most size - 1 bytes, the rest of
-// the buffer zeroed, so it is always terminated.
-void StoreText(char* buf, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(buf, text.data(), n);
-  std::memset(buf + n, 0, size - n);
 }
 
 // The protocol-checked int32 member key of type's reply body.
@@ -204,11 +158,8 @@ bool JsonIbeaconMessages::GetText(const std::string& uuid_text, std::string& out
 
 bool JsonIbeaconMessages::SetIbcParamText(const KX_IBC_PARAMETER* p, std::string& out) {
   if (p == nullptr) return false;
-  const void* nul = std::memchr(p->uuid, 0, sizeof(p->uuid));
-  const std::size_t length =
-      nul != nullptr ? static_cast<const char*>(nul) - p->uuid : sizeof(p->uuid);
   std::string bytes;
-  if (!GetText(std::string(p->uuid, length), bytes)) return false;
+  if (!GetText(kxsdk::FieldText(p->uuid), bytes)) return false;
   Json::Value body(Json::objectValue);
   // Built by length, so a 00 byte stays in the value and goes out as \u0000.
   body["uuid"] = Json::Value(bytes.data(), bytes.data() + bytes.size());

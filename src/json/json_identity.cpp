@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -25,6 +26,12 @@ using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::ParseObject;
 using kxsdk::json::WriteStyled;
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
+using kxsdk::json::TextOrEmpty;
 
 constexpr char kBusModule[] = "SS_BUS_REQUEST";
 constexpr std::size_t kMaxDeviceNameBytes = 63;  // UTF-8 bytes of a name sent by form login
@@ -56,11 +63,6 @@ constexpr char kTimeFailed[] = "\xD6\xB4\xD0\xD0\xB3\xF6\xB4\xED";  // 执行出
 constexpr char kNtpServerTooLong[] =  // 接收网络地址太长
     "\xBD\xD3\xCA\xD5\xCD\xF8\xC2\xE7\xB5\xD8\xD6\xB7\xCC\xAB\xB3\xA4";
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
 std::string Styled(const char* type) {
   Json::Value root(Json::objectValue);
   root["type"] = type;
@@ -73,58 +75,6 @@ std::string Styled(const char* type, Json::Value body, const char* module = null
   root["body"] = std::move(body);
   if (module != nullptr) root["module"] = module;
   return WriteStyled(root);
-}
-
-// Member key of obj as an object to read from: a missing or null member reads as
-// an empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// A text read without a kind test: missing or null = empty, a string as it is,
-// anything else refuses the reply.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// A number read without a kind test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// Copies text (up to its first NUL) into a char[size]: at most size - 1 bytes, the
-// rest of the array zeroed, so the field is always terminated.
-void StoreText(char* field, std::size_t size, const std::string& text) {
-  if (field == nullptr || size == 0) return;
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
 // Reads one "%d" of scanf: blanks, an optional sign and at least one digit; the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -18,6 +19,13 @@ using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
 using kxsdk::json::WriteStyled;
+using kxsdk::FieldText;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::MissingOrNull;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
+using kxsdk::json::TextOrEmpty;
+using kxsdk::json::UIntOrZero;
 
 constexpr char kBusModule[] = "BUS_REQUEST_MESSAGE";
 constexpr char kEvsModule[] = "EVS_BUS_REQUEST";
@@ -33,63 +41,11 @@ std::string Styled(const char* type, const char* module = nullptr,
   return WriteStyled(root);
 }
 
-// True when key is absent from obj or holds null: such a member reads as 0 or "".
-bool Missing(const Json::Value& obj, const char* key) {
-  const Json::Value* member = FindMember(obj, key);
-  return member == nullptr || member->isNull();
-}
-
-// Member key of obj as an object to read from: missing or null reads as an empty
-// object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  if (Missing(obj, key)) {
-    out = &empty;
-    return true;
-  }
-  return kxsdk::json::GetObjectMember(obj, key, out);
-}
-
-// An unsigned number: missing or null = 0, an integer in 0..UINT32_MAX as it is,
-// anything else (a text, a negative number, a fraction) refuses the reply.
-bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
-  if (Missing(obj, key)) {
-    out = 0;
-    return true;
-  }
-  return GetUInt(obj, key, out);
-}
-
-// A signed number: missing or null = 0, an int32 as it is, anything else refuses.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  if (Missing(obj, key)) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// A text: missing or null = empty, a string as it is, anything else refuses.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  if (Missing(obj, key)) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
 // The "body" of an accepted reply, or false when the reply is refused.
 bool AcceptedBody(const std::string& reply, const char* type, std::string& error,
                   Json::Value& root, const Json::Value*& body) {
   return CJsonConvert::IsProtocolText(reply, type, error, root) &&
          ObjectOrEmpty(root, "body", body);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
 // The three colour values of the indicator lamp, read from a colour reply.
@@ -266,7 +222,7 @@ bool JsonLampMessages::parseGetDeviceExtLedCfg(const std::string& reply,
     }
     static const Json::Value kNoElements(Json::arrayValue);
     const Json::Value* elements = &kNoElements;
-    if (!Missing(*body, "extledcolorcfg") &&
+    if (!MissingOrNull(*body, "extledcolorcfg") &&
         !kxsdk::json::GetArrayMember(*body, "extledcolorcfg", elements)) {
       return false;
     }
@@ -309,10 +265,7 @@ bool JsonLampMessages::praseParkingExtDeviceCfgText(const std::string& reply,
       return false;
     }
     cfg->ext_device_enable = static_cast<uint16_t>(enable);
-    std::memset(cfg->ext_device_ip, 0, sizeof(cfg->ext_device_ip));
-    const std::size_t n =
-        std::min(std::strlen(address.c_str()), sizeof(cfg->ext_device_ip) - 1);
-    std::memcpy(cfg->ext_device_ip, address.data(), n);
+    StoreText(cfg->ext_device_ip, address);
     return true;
   } catch (...) {
     return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/inet_text.h"
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -21,6 +22,12 @@ using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::ParseObject;
 using kxsdk::json::WriteStyled;
+using kxsdk::FieldText;
+using kxsdk::json::Int64OrZero;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
+using kxsdk::json::TextOrEmpty;
 
 constexpr char kHttpModule[] = "HTTP_REQUEST_MESSAGE";
 constexpr char kRootModule[] = "HTTP_REQUEST_MESSAGE_ROOT";
@@ -85,69 +92,6 @@ std::string Styled(const char* type, Json::Value body, const char* module = null
   root["body"] = std::move(body);
   if (module != nullptr) root["module"] = module;
   return WriteStyled(root);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  const void* nul = std::memchr(field, 0, N);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : N);
-}
-
-// Copies text (up to its first NUL) into a char[N]: at most N - 1 bytes, the rest of
-// the array zeroed, so the field is always terminated.
-template <std::size_t N>
-void StoreText(char (&field)[N], const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), N - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
-
-// Member key of obj as an object to read from: a missing or null member reads as an
-// empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// A text read without a kind test: missing or null = empty, a string as it is,
-// anything else refuses the reply.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// A number read without a kind test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// The same for a 64-bit number.
-bool Int64OrZero(const Json::Value& obj, const char* key, int64_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt64(obj, key, out);
 }
 
 // A truth value: missing, null, false and 0 are false; true and any other number

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -24,16 +25,12 @@ using kxsdk::json::ParseObject;
 using kxsdk::json::StringOrEmpty;
 using kxsdk::json::UIntOr0;
 using kxsdk::json::WriteStyled;
+using kxsdk::CText;
+using kxsdk::StoreText;
 
 constexpr char kJsonDataError[] = "json data is error";
 constexpr char kAlgModule[] = "ALG_REQUEST_MESSAGE";
 constexpr size_t kMaxNameBytes = 127;  // longest parking-frame name sent or stored
-
-// Frees a malloc'd text of the conversion and base64 functions.
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
 
 // The member key of v, or a null value when v is no object or lacks it.
 const Json::Value& Sub(const Json::Value& v, const char* key) {
@@ -65,14 +62,6 @@ std::string Base64Encode(const std::string& bytes) {
   CText encoded(kxsdk::device::base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
                                              static_cast<int>(bytes.size())));
   return encoded ? std::string(encoded.get()) : std::string();
-}
-
-// Clears the whole field, then copies at most size - 1 bytes of text (up to its
-// first NUL), so the field is always terminated.
-void StoreText(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  const size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
 }
 
 // The part of a path after its last "/" (all of it when there is none).

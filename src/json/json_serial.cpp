@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -29,6 +30,11 @@ using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
 using kxsdk::json::WriteStyled;
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::json::MissingOrNull;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
 
 constexpr char kBusModule[] = "EVS_BUS_REQUEST";
 constexpr int kSerialLine = 2;  // the RS-485 line of the form-login cameras
@@ -40,11 +46,6 @@ constexpr char kSerialNotProtocol[] =  // 返回的串口数据不符合协议
     "\xD2\xE9";
 constexpr char kSerialNotSerial[] =  // 返回的数据不是串口信息
     "\xB7\xB5\xBB\xD8\xB5\xC4\xCA\xFD\xBE\xDD\xB2\xBB\xCA\xC7\xB4\xAE\xBF\xDA\xD0\xC5\xCF\xA2";
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
 
 std::string Styled(const char* type, const char* module = nullptr) {
   Json::Value root(Json::objectValue);
@@ -61,45 +62,12 @@ std::string Styled(const char* type, Json::Value body, const char* module = null
   return WriteStyled(root);
 }
 
-// The record text of a char[size] field: up to its NUL, never beyond the field.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
-}
-
-// Copies text (up to its first NUL) into a char[size]: at most size - 1 bytes, the
-// rest of the field zeroed, so it is always terminated.
-void StoreText(char* field, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-}
-
 // Standard base64 of length bytes; empty for none.
 std::string Base64(const char* data, unsigned int length) {
   if (length == 0) return std::string();
   CText coded(kxsdk::device::base64_encode(reinterpret_cast<const unsigned char*>(data),
                                            static_cast<int>(length)));
   return coded ? std::string(coded.get()) : std::string();
-}
-
-// The "body" to read from: a missing or null member reads as an empty object;
-// false for a member of any other kind.
-bool BodyOf(const Json::Value& root, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* body = FindMember(root, "body");
-  if (body == nullptr || body->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!body->isObject()) return false;
-  out = body;
-  return true;
-}
-
-bool MissingOrNull(const Json::Value& obj, const char* key) {
-  const Json::Value* member = FindMember(obj, key);
-  return member == nullptr || member->isNull();
 }
 
 // An integer read of an unguarded parser: missing or null = 0, an integer of the
@@ -318,7 +286,7 @@ bool JsonSerialMessages::praseSerialTextV2(const std::string& reply, KX_SERIAL_P
     Json::Value root;
     if (!CJsonConvert::AcceptReplyType(reply, "get_ttyio_cfg", root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_PARAMETER read = *param;
     GetUInt(*body, "baud_rate", read.baud_rate);
     GetUInt(*body, "parity_id", read.parity_id);
@@ -339,7 +307,7 @@ bool JsonSerialMessages::praseSerialExtParamText(const std::string& reply,
     Json::Value root;
     if (!CJsonConvert::IsProtocolText(reply, "get_ext_ttyio_cfg", error, root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_EXT_PARAMETER read = {};
     if (!ReadUInt16(*body, "proto", read.proto) || !ReadUInt16(*body, "f_addr", read.f_addr) ||
         !ReadUInt16(*body, "r_addr", read.r_addr) || !ReadUInt16(*body, "l_addr", read.l_addr) ||
@@ -366,7 +334,7 @@ bool JsonSerialMessages::praseSerialExtParamTextV2(const std::string& reply,
       return false;
     }
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_EXT_PARAMETER read = *cfg;
     MaybeUInt16(*body, "proto", read.proto);
     MaybeUInt16(*body, "f_addr", read.f_addr);
@@ -390,7 +358,7 @@ bool JsonSerialMessages::praseSerialProtocolCfgText(const std::string& reply,
     Json::Value root;
     if (!CJsonConvert::IsProtocolText(reply, "get_rs485pro_cfg", error, root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     const Json::Value* list = FindMember(*body, "pro_cfg");
     if (list != nullptr && !list->isNull() && !list->isArray()) return false;
 

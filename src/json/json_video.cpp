@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -20,10 +21,14 @@ using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::WriteStyled;
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::StoreText;
 
 constexpr char kAvsModule[] = "AVS_REQUEST_MESSAGE";
 constexpr char kAlgModule[] = "ALG_REQUEST_MESSAGE";
-constexpr std::size_t kMaxOsdTextBytes = sizeof(KX_OSD_CFG::text_buf) - 1;
 
 // Reference sizes of the OSD positions: percent in the record, thousandths on the
 // JSON-login wire.
@@ -44,11 +49,6 @@ constexpr char kVideoStateNot200[] =  // 返回的视频参数数据状态不为
     "\xB7\xB5\xBB\xD8\xB5\xC4\xCA\xD3\xC6\xB5\xB2\xCE\xCA\xFD\xCA\xFD\xBE\xDD\xD7\xB4\xCC\xAC"
     "\xB2\xBB\xCE\xAA"
     "200";
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
 
 std::string Styled(const char* type, const char* module = nullptr,
                    const Json::Value* body = nullptr) {
@@ -71,20 +71,6 @@ std::string ModelText(const char* type, int mode) {
   return Styled(type, nullptr, &body);
 }
 
-// Member key of obj as an object to read from: a missing or null member reads as
-// an empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
 // Element 0 of an array as an object to read from, with the rules of ObjectOrEmpty.
 bool FirstOrEmpty(const Json::Value& array, const Json::Value*& out) {
   static const Json::Value empty(Json::objectValue);
@@ -95,17 +81,6 @@ bool FirstOrEmpty(const Json::Value& array, const Json::Value*& out) {
   if (!array[0u].isObject()) return false;
   out = &array[0u];
   return true;
-}
-
-// A number read without a presence test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
 }
 
 // The same into a record's unsigned field (the bits of the int32).
@@ -120,19 +95,6 @@ bool FieldOrZero(const Json::Value& obj, const char* key, uint32_t& field) {
 void IntIfPresent(const Json::Value& obj, const char* key, uint32_t& field) {
   int32_t value = 0;
   if (GetInt(obj, key, value)) field = static_cast<uint32_t>(value);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
-}
-
-// Stores a GB2312 text in the record: the array cleared, at most 127 bytes copied.
-void StoreOsdText(KX_OSD_CFG& cfg, const std::string& text) {
-  std::memset(cfg.text_buf, 0, sizeof(cfg.text_buf));
-  std::memcpy(cfg.text_buf, text.data(), std::min(text.size(), kMaxOsdTextBytes));
 }
 
 std::string Gb2312ToUtf8(const std::string& gb) {
@@ -320,7 +282,7 @@ bool JsonVideoMessages::praseOsdCfgText(const std::string& reply, KX_OSD_CFG* cf
         (textbuf != nullptr && !textbuf->isNull() && !GetString(*text, "textbuf", utf8))) {
       return false;
     }
-    StoreOsdText(out, Utf8ToGb2312(utf8));
+    StoreText(out.text_buf, Utf8ToGb2312(utf8));
     *cfg = out;
     return true;
   } catch (...) {
@@ -365,10 +327,10 @@ bool JsonVideoMessages::praseOsdCfgTextV2(const std::string& reply, KX_OSD_CFG* 
         CText decoded(kxsdk::device::base64_decode(context.c_str(), &length));
         if (context.empty()) {
           // The base64 of no bytes: the camera shows no user text.
-          StoreOsdText(out, std::string());
+          StoreText(out.text_buf, std::string());
         } else if (decoded && length > 0) {
           const std::string gb = Utf8ToGb2312(decoded.get());
-          if (!gb.empty()) StoreOsdText(out, gb);
+          if (!gb.empty()) StoreText(out.text_buf, gb);
         }
       }
     }
