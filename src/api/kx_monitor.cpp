@@ -107,10 +107,11 @@ void GetDeviceStateThread(void* argument) {
     }
     const int n = static_cast<int>(handles.size());
     for (int i = 0; i < n && m.running.load(); ++i) {
-      if (i % kMonitorThreadCount != k || handles[i] == 0) continue;
-      const Probe probe = IsDeviceConnect(handles[i]);
+      const int handle = handles[static_cast<std::size_t>(i)];
+      if (i % kMonitorThreadCount != k || handle == 0) continue;
+      const Probe probe = IsDeviceConnect(handle);
       if (probe == Probe::Stopped || !m.running.load()) break;
-      GetParkDeviceConnectStateAndReport(handles[i], probe == Probe::Connected);
+      GetParkDeviceConnectStateAndReport(handle, probe == Probe::Connected);
       if (!MonitorSleep(SleepMsByCount(n))) break;
     }
     MonitorSleep(SleepMsByCount(n));

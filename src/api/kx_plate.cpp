@@ -45,7 +45,8 @@ int KindOf(parking_device& device) { return device.GetIsFiclogin() ? 2 : 1; }
 // no control character (which could split the request line or headers) and no ".."
 // segment (which would climb out of the image folder).
 bool IsSafeImageName(const std::string& name) {
-  for (const unsigned char c : name) {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
   }
   size_t start = 0;
@@ -159,7 +160,8 @@ int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int /*reserved*/
       if (poll.kind == 1 || !poll.names[0].empty()) {
         for (int i = 0; i < static_cast<int>(kPollSlots); ++i) {
           KX_SINGLE_PARKING_INFO& slot = info->results[i];
-          if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kPlateImageLimit, body)) {
+          if (DownloadImage(*device, poll.prefix, poll.names[static_cast<std::size_t>(1 + i)],
+                            kPlateImageLimit, body)) {
             CopyIntoBuffer(body, device->GetPlateImgBuffer(i),
                            kxsdk::session::kPlateImgBufferSize, slot.plate_image,
                            slot.plate_image_len);

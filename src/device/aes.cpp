@@ -307,7 +307,7 @@ const char* AesCtrEncrypt(const char* text, int bits, const std::string& passphr
   const std::size_t full_blocks = n / kBlockSize;
   for (std::size_t b = 0; b < full_blocks; ++b) {
     EncryptBlock(work, counter, keystream);
-    for (int i = 0; i < kBlockSize; ++i) {
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
       cipher[b * kBlockSize + i] = static_cast<std::uint8_t>(plain[b * kBlockSize + i] ^ keystream[i]);
     }
     IncrementCounter(counter);
