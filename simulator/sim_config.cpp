@@ -18,6 +18,14 @@ bool IsKind2(const JsonRequest& request) {
   return request.http.path.substr(0, request.http.path.find('?')) == "/request.php";
 }
 
+bool AllMembers(const Json::Value& obj, std::initializer_list<const char*> keys,
+                bool (Json::Value::*is)() const) {
+  for (const char* key : keys) {
+    if (!(Field(obj, key).*is)()) return false;
+  }
+  return true;
+}
+
 Reply Ok(const JsonRequest& request, const Json::Value& body) {
   return JsonReply(StateObject(request.type, 200, body));
 }

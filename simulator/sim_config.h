@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,10 @@ const Json::Value& Field(const Json::Value& obj, const char* key);
 const Json::Value& Body(const JsonRequest& request);
 // True for a request on the JSON-login cameras' path "/request.php".
 bool IsKind2(const JsonRequest& request);
+// True when every key names a member of obj of the kind that is tests, e.g.
+// AllMembers(body, {"x", "y"}, &Json::Value::isInt).
+bool AllMembers(const Json::Value& obj, std::initializer_list<const char*> keys,
+                bool (Json::Value::*is)() const);
 
 // {"type":<the request's>,"state":200,"body":body} and the same with state 400.
 Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue));

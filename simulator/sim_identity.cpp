@@ -80,20 +80,6 @@ Json::Value ClockValue(const std::vector<int>& fields) {
   return clock;
 }
 
-bool AllStrings(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isString()) return false;
-  }
-  return true;
-}
-
-bool AllInts(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isInt()) return false;
-  }
-  return true;
-}
-
 // ---- Name and version ----------------------------------------------------------
 
 Reply GetDeviceName(const JsonRequest& request, CameraSimulator& sim) {
@@ -150,7 +136,7 @@ Reply GetDevicePos(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply SetDevicePos(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"pos"})) return Refused(request);
+  if (!AllMembers(Body(request), {"pos"}, &Json::Value::isInt)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) { c["pos"] = Field(Body(request), "pos"); });
   return Ok(request);
 }
@@ -169,7 +155,8 @@ Reply GetNtp(const JsonRequest& request, CameraSimulator& sim) {
 Reply SetNtp(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const char* interval_key = request.type == "ss_set_ntp_cfg" ? "cycle" : "interval";
-  if (!AllStrings(body, {"server"}) || !AllInts(body, {"enable", interval_key})) {
+  if (!AllMembers(body, {"server"}, &Json::Value::isString) ||
+      !AllMembers(body, {"enable", interval_key}, &Json::Value::isInt)) {
     return Refused(request);
   }
   Config().Update(sim, [&](Json::Value& c) {
@@ -199,7 +186,8 @@ Reply GetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& clock = Field(Body(request), "devicetime");
-  if (!AllInts(clock, {"d_year", "d_mon", "d_day", "d_hour", "d_min", "d_sec"})) {
+  if (!AllMembers(clock, {"d_year", "d_mon", "d_day", "d_hour", "d_min", "d_sec"},
+                  &Json::Value::isInt)) {
     return Refused(request);
   }
   const std::vector<int> f = {clock["d_year"].asInt(), clock["d_mon"].asInt(),
@@ -243,7 +231,7 @@ Reply GetKeyword(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply SetKeyword(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllStrings(Body(request), {"user_param"})) return Refused(request);
+  if (!AllMembers(Body(request), {"user_param"}, &Json::Value::isString)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) { c["keyword"] = Body(request)["user_param"]; });
   return Ok(request);
 }
@@ -252,7 +240,9 @@ Reply SetKeyword(const JsonRequest& request, CameraSimulator& sim) {
 // keeps using the simulator's options, so a test's session stays valid.
 Reply SetUserPass(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {"user", "password", "new_user", "new_pass"})) return Refused(request);
+  if (!AllMembers(body, {"user", "password", "new_user", "new_pass"}, &Json::Value::isString)) {
+    return Refused(request);
+  }
   bool matched = false;
   Config().Update(sim, [&](Json::Value& c) {
     matched = c["user"] == body["user"] && c["password"] == body["password"];

@@ -54,20 +54,6 @@ ConfigGroup& Config() {
   return group;
 }
 
-bool AllInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isInt()) return false;
-  }
-  return true;
-}
-
-bool AllUInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isUInt()) return false;
-  }
-  return true;
-}
-
 // ---- Indicator lamp colours ----------------------------------------------------
 
 Reply GetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
@@ -86,9 +72,9 @@ Reply SetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const Json::Value& colours = Field(body, "parkingledcolorcfg");
   const bool kind2 = IsKind2(request);
-  if (!AllInts(body, {"externalcontrol_enable"}) ||
-      !AllInts(colours, {"parkingfreeledcolor", "parkingoccupyledcolor"}) ||
-      (kind2 && !AllInts(colours, {"parkingalarmledcolor"}))) {
+  if (!AllMembers(body, {"externalcontrol_enable"}, &Json::Value::isInt) ||
+      !AllMembers(colours, {"parkingfreeledcolor", "parkingoccupyledcolor"}, &Json::Value::isInt) ||
+      (kind2 && !AllMembers(colours, {"parkingalarmledcolor"}, &Json::Value::isInt))) {
     return Refused(request);
   }
   Config().Update(sim, [&](Json::Value& c) {
@@ -109,20 +95,20 @@ Reply GetControlMode(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply SetControlMode(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"model"})) return Refused(request);
+  if (!AllMembers(Body(request), {"model"}, &Json::Value::isInt)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) { c["control_mode"] = Body(request)["model"]; });
   return Ok(request);
 }
 
 Reply SetLightColor(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"led"})) return Refused(request);
+  if (!AllMembers(Body(request), {"led"}, &Json::Value::isInt)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) { c["light_color"] = Body(request)["led"]; });
   return Ok(request);
 }
 
 Reply SetExternLight(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"index", "led"})) return Refused(request);
+  if (!AllMembers(body, {"index", "led"}, &Json::Value::isInt)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) {
     c["extern_lights"][std::to_string(body["index"].asInt())] = body["led"];
   });
@@ -133,7 +119,9 @@ Reply SetExternLight(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetExtLedColor(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"position", "ext_led_color"})) return Refused(request);
+  if (!AllMembers(body, {"position", "ext_led_color"}, &Json::Value::isInt)) {
+    return Refused(request);
+  }
   Config().Update(sim, [&](Json::Value& c) {
     c["ext_led_colors"][std::to_string(body["position"].asInt())] = body["ext_led_color"];
   });
@@ -151,12 +139,14 @@ Reply GetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
 Reply SetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const Json::Value& items = Field(body, "extledcolorcfg");
-  if (!AllInts(body, {"enable"}) || !items.isArray() || items.size() != kExtLedItems) {
+  if (!AllMembers(body, {"enable"}, &Json::Value::isInt) || !items.isArray() ||
+      items.size() != kExtLedItems) {
     return Refused(request);
   }
   Json::Value stored(Json::arrayValue);
   for (const auto& item : items) {
-    if (!AllUInts(item, {"position", "freeledcolor", "occupyledcolor", "alarmledcolor"})) {
+    if (!AllMembers(item, {"position", "freeledcolor", "occupyledcolor", "alarmledcolor"},
+                    &Json::Value::isUInt)) {
       return Refused(request);
     }
     stored.append(ExtLedItem(item["position"].asUInt(), item["freeledcolor"].asUInt(),
@@ -181,7 +171,8 @@ Reply GetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"ext_device_enable"}) || !Field(body, "ext_device_ip").isString()) {
+  if (!AllMembers(body, {"ext_device_enable"}, &Json::Value::isInt) ||
+      !Field(body, "ext_device_ip").isString()) {
     return Refused(request);
   }
   Config().Update(sim, [&](Json::Value& c) {

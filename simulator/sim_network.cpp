@@ -57,20 +57,6 @@ ConfigGroup& Config() {
   return group;
 }
 
-bool AllStrings(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isString()) return false;
-  }
-  return true;
-}
-
-bool AllInts(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isInt64()) return false;
-  }
-  return true;
-}
-
 // ---- Network settings ----------------------------------------------------------
 // Form-login cameras name the address "deviceip" and the DNS server "dnsserver",
 // JSON-login cameras "ip" and "dns".
@@ -91,7 +77,9 @@ Reply SetNet(const JsonRequest& request, CameraSimulator& sim) {
   const char* ip_key = v2 ? "ip" : "deviceip";
   const char* dns_key = v2 ? "dns" : "dnsserver";
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {ip_key, "netmask", "gateway", dns_key})) return Refused(request);
+  if (!AllMembers(body, {ip_key, "netmask", "gateway", dns_key}, &Json::Value::isString)) {
+    return Refused(request);
+  }
   Config().Update(sim, [&](Json::Value& c) {
     c["ip"] = body[ip_key];
     c["netmask"] = body["netmask"];
@@ -115,8 +103,9 @@ Reply GetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {"server_addr", "push_addr"}) ||
-      !AllInts(body, {"port", "timeout", "push_enable", "bigimage_enable", "smallimage_enable"})) {
+  if (!AllMembers(body, {"server_addr", "push_addr"}, &Json::Value::isString) ||
+      !AllMembers(body, {"port", "timeout", "push_enable", "bigimage_enable", "smallimage_enable"},
+                  &Json::Value::isInt64)) {
     return Refused(request);
   }
   Config().Update(sim, [&](Json::Value& c) {
@@ -139,7 +128,8 @@ Reply GetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"type", "cycle"}) || !AllStrings(body, {"push_addr"})) {
+  if (!AllMembers(body, {"type", "cycle"}, &Json::Value::isInt64) ||
+      !AllMembers(body, {"push_addr"}, &Json::Value::isString)) {
     return Refused(request);
   }
   Config().Update(sim, [&](Json::Value& c) {
@@ -161,7 +151,7 @@ Reply GetRepeat(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetRepeat(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"enable", "RepeatTime"})) return Refused(request);
+  if (!AllMembers(body, {"enable", "RepeatTime"}, &Json::Value::isInt64)) return Refused(request);
   Config().Update(sim, [&](Json::Value& c) {
     c["repeat_enable"] = body["enable"];
     c["repeat_time"] = body["RepeatTime"];

@@ -70,13 +70,6 @@ ConfigGroup& Config() {
   return group;
 }
 
-bool AllUInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isUInt()) return false;
-  }
-  return true;
-}
-
 std::string Base64Encode(const std::string& bytes) {
   std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
   const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -120,9 +113,11 @@ Reply SetOsdCfg(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& date = Field(Body(request), "osd_date");
   const Json::Value& time = Field(Body(request), "osd_time");
   const Json::Value& text = Field(Body(request), "osd_text");
-  if (!AllUInts(date, {"date_enable", "dateformat", "datepositionX", "datepositionY"}) ||
-      !AllUInts(time, {"time_enable", "timeformat", "timepositionX", "timepositionY"}) ||
-      !AllUInts(text, {"text_enable", "textpositionX", "textpositionY"}) ||
+  if (!AllMembers(date, {"date_enable", "dateformat", "datepositionX", "datepositionY"},
+                  &Json::Value::isUInt) ||
+      !AllMembers(time, {"time_enable", "timeformat", "timepositionX", "timepositionY"},
+                  &Json::Value::isUInt) ||
+      !AllMembers(text, {"text_enable", "textpositionX", "textpositionY"}, &Json::Value::isUInt) ||
       !Field(text, "textbuf").isString()) {
     return Refused(request);
   }
@@ -180,8 +175,9 @@ Reply SetOsdPrm(const JsonRequest& request, CameraSimulator& sim) {
   if (!texts.isArray() || texts.size() != 1) return Refused(request);
   const Json::Value& text = texts[0u];
   std::string utf8;
-  if (!AllUInts(date, {"date_format", "enable", "pos"}) ||
-      !AllUInts(time, {"time_format", "enable", "pos"}) || !AllUInts(text, {"enable", "pos"}) ||
+  if (!AllMembers(date, {"date_format", "enable", "pos"}, &Json::Value::isUInt) ||
+      !AllMembers(time, {"time_format", "enable", "pos"}, &Json::Value::isUInt) ||
+      !AllMembers(text, {"enable", "pos"}, &Json::Value::isUInt) ||
       !Field(text, "context").isString() ||
       !detail::Base64Decode(text["context"].asString(), utf8)) {
     return Refused(request);
