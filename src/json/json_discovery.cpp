@@ -40,11 +40,8 @@ void AddFilter(const KX_DEVICE_FILTER_CFG* filter, Json::Value& body) {
   if (filter == nullptr) return;
   const std::string name = FieldText(filter->name, sizeof filter->name);
   if (!name.empty()) {
-    char* utf8 = kxsdk::device::gb2312_to_utf8(name.c_str());
-    if (utf8 != nullptr) {
-      body["name"] = Utf8Prefix(utf8, kRecordText - 1);
-      std::free(utf8);
-    }
+    const kxsdk::CText utf8(kxsdk::device::gb2312_to_utf8(name.c_str()));
+    if (utf8) body["name"] = Utf8Prefix(utf8.get(), kRecordText - 1);
   }
   const std::string ver = FieldText(filter->ver, sizeof filter->ver);
   if (!ver.empty()) body["ver"] = ver;
