@@ -14,14 +14,14 @@
 
 namespace {
 
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
 using kxsdk::json::IntOrZero;
 using kxsdk::json::ObjectOrEmpty;
-using kxsdk::StoreText;
+using kxsdk::json::StyledRequest;
 using kxsdk::json::TextOrEmpty;
 using kxsdk::json::UIntOrZero;
 
@@ -58,21 +58,6 @@ const char* const kNameTexts[4] = {
     "\xB2\xBB\xCE\xAA"
     "200",
 };
-
-std::string Styled(const char* type, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
 
 // The two bytes of the low 16 bits exchanged.
 uint16_t Swap16(uint32_t value) {
@@ -165,71 +150,73 @@ bool JsonIbeaconMessages::SetIbcParamText(const KX_IBC_PARAMETER* p, std::string
   body["uuid"] = Json::Value(bytes.data(), bytes.data() + bytes.size());
   body["major"] = static_cast<int>(Swap16(p->major));
   body["minor"] = static_cast<int>(Swap16(p->minor));
-  out = Styled("set_bt", body, kBusModule);
+  out = StyledRequest("set_bt", body, kBusModule);
   return true;
 }
 
-std::string JsonIbeaconMessages::GetIbcParamText() { return Styled("get_bt", kBusModule); }
+std::string JsonIbeaconMessages::GetIbcParamText() { return StyledRequest("get_bt", kBusModule); }
 
 std::string JsonIbeaconMessages::SetIbcPowText(int power) {
   Json::Value body(Json::objectValue);
   body["power"] = power;
-  return Styled("set_ibc_pow", body, kBusModule);
+  return StyledRequest("set_ibc_pow", body, kBusModule);
 }
 
-std::string JsonIbeaconMessages::GetIbcPowText() { return Styled("get_ibc_pow", kBusModule); }
+std::string JsonIbeaconMessages::GetIbcPowText() {
+  return StyledRequest("get_ibc_pow", kBusModule);
+}
 
 std::string JsonIbeaconMessages::SetIbcTestPowText(int power) {
   Json::Value body(Json::objectValue);
   body["power"] = power;
-  return Styled("set_ibc_txp", body);
+  return StyledRequest("set_ibc_txp", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcTestPowText() { return Styled("get_ibc_txp"); }
+std::string JsonIbeaconMessages::GetIbcTestPowText() { return StyledRequest("get_ibc_txp"); }
 
 std::string JsonIbeaconMessages::SetIbcNameText(const char* name) {
   Json::Value body(Json::objectValue);
   body["name"] = name != nullptr ? name : "";
-  return Styled("set_ibc_name", body);
+  return StyledRequest("set_ibc_name", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcNameText() { return Styled("get_ibc_name"); }
+std::string JsonIbeaconMessages::GetIbcNameText() { return StyledRequest("get_ibc_name"); }
 
 std::string JsonIbeaconMessages::SetIbcIdText(short id) {
   Json::Value body(Json::objectValue);
   body["time"] = id;
-  return Styled("set_ibc_id", body);
+  return StyledRequest("set_ibc_id", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcIdText() { return Styled("get_ibc_id"); }
+std::string JsonIbeaconMessages::GetIbcIdText() { return StyledRequest("get_ibc_id"); }
 
 std::string JsonIbeaconMessages::SetIbcContentText(const char* data) {
   Json::Value body(Json::objectValue);
   body["data"] = data != nullptr ? data : "";
-  return Styled("set_ibc_brodata", body);
+  return StyledRequest("set_ibc_brodata", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcContentText() { return Styled("get_ibc_brodata"); }
+std::string JsonIbeaconMessages::GetIbcContentText() { return StyledRequest("get_ibc_brodata"); }
 
 std::string JsonIbeaconMessages::SetIbcBroperText(int value) {
   Json::Value body(Json::objectValue);
   body["time"] = value;
-  return Styled("set_ibc_broper", body);
+  return StyledRequest("set_ibc_broper", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcBroperText() { return Styled("get_ibc_broper"); }
+std::string JsonIbeaconMessages::GetIbcBroperText() { return StyledRequest("get_ibc_broper"); }
 
 std::string JsonIbeaconMessages::SetIbcConntimeText(short time) {
   Json::Value body(Json::objectValue);
   body["time"] = time;
-  return Styled("set_ibc_conntime", body);
+  return StyledRequest("set_ibc_conntime", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcConntimeText() { return Styled("get_ibc_conntime"); }
+std::string JsonIbeaconMessages::GetIbcConntimeText() { return StyledRequest("get_ibc_conntime"); }
 
-std::string JsonIbeaconMessages::GetIbcMacText() { return Styled("get_ibc_mac"); }
+std::string JsonIbeaconMessages::GetIbcMacText() { return StyledRequest("get_ibc_mac"); }
 
-std::string JsonIbeaconMessages::ResetIbcText() { return Styled("reset_ibc"); }
+std::string JsonIbeaconMessages::ResetIbcText() { return StyledRequest("reset_ibc"); }
 
 // ---- Reply parsers --------------------------------------------------------------
 

@@ -20,17 +20,17 @@
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
-using kxsdk::json::ParseObject;
-using kxsdk::json::WriteStyled;
-using kxsdk::CText;
-using kxsdk::FieldText;
 using kxsdk::json::IntOrZero;
 using kxsdk::json::ObjectOrEmpty;
-using kxsdk::StoreText;
+using kxsdk::json::ParseObject;
+using kxsdk::json::StyledRequest;
 using kxsdk::json::TextOrEmpty;
 
 constexpr char kBusModule[] = "SS_BUS_REQUEST";
@@ -62,20 +62,6 @@ constexpr char kTimeFailed[] = "\xD6\xB4\xD0\xD0\xB3\xF6\xB4\xED";  // 执行出
 // The NTP parser's text for a server name that does not fit the record.
 constexpr char kNtpServerTooLong[] =  // 接收网络地址太长
     "\xBD\xD3\xCA\xD5\xCD\xF8\xC2\xE7\xB5\xD8\xD6\xB7\xCC\xAB\xB3\xA4";
-
-std::string Styled(const char* type) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
 
 // Reads one "%d" of scanf: blanks, an optional sign and at least one digit; the
 // value saturates at the int range. False (nothing consumed) without a digit.
@@ -127,7 +113,7 @@ std::string Utf8ToGb2312(const std::string& utf8) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonIdentityMessages::GetDeviceNameText() { return Styled("get_device_name"); }
+std::string JsonIdentityMessages::GetDeviceNameText() { return StyledRequest("get_device_name"); }
 
 std::string JsonIdentityMessages::SetDeviceNameText(const char* name, unsigned int /*len*/) {
   std::string utf8;
@@ -138,20 +124,20 @@ std::string JsonIdentityMessages::SetDeviceNameText(const char* name, unsigned i
   if (utf8.size() > kMaxDeviceNameBytes) utf8.resize(kMaxDeviceNameBytes);
   Json::Value body(Json::objectValue);
   body["devicename"] = utf8;
-  return Styled("set_device_name", body);
+  return StyledRequest("set_device_name", body);
 }
 
-std::string JsonIdentityMessages::GetDeviceParamText() { return Styled("get_device_info"); }
+std::string JsonIdentityMessages::GetDeviceParamText() { return StyledRequest("get_device_info"); }
 
-std::string JsonIdentityMessages::GetDevicePosText() { return Styled("get_dev_pos"); }
+std::string JsonIdentityMessages::GetDevicePosText() { return StyledRequest("get_dev_pos"); }
 
 std::string JsonIdentityMessages::SetDevicePosText(int pos) {
   Json::Value body(Json::objectValue);
   body["pos"] = pos;
-  return Styled("set_dev_pos", body);
+  return StyledRequest("set_dev_pos", body);
 }
 
-std::string JsonIdentityMessages::GetNtpServerText() { return Styled("get_ntp_server"); }
+std::string JsonIdentityMessages::GetNtpServerText() { return StyledRequest("get_ntp_server"); }
 
 std::string JsonIdentityMessages::SetNtpServerText(const KX_NTP_SERVER_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -159,7 +145,7 @@ std::string JsonIdentityMessages::SetNtpServerText(const KX_NTP_SERVER_CFG* cfg)
   body["server"] = FieldText(cfg->server, sizeof(cfg->server));
   body["enable"] = cfg->enable;
   body["interval"] = cfg->interval;
-  return Styled("set_ntp_server", body);
+  return StyledRequest("set_ntp_server", body);
 }
 
 std::string JsonIdentityMessages::SetNtpServerTextV2(const KX_NTP_SERVER_CFG* cfg) {
@@ -168,10 +154,10 @@ std::string JsonIdentityMessages::SetNtpServerTextV2(const KX_NTP_SERVER_CFG* cf
   body["server"] = FieldText(cfg->server, sizeof(cfg->server));
   body["enable"] = cfg->enable;
   body["cycle"] = cfg->interval;
-  return Styled("ss_set_ntp_cfg", body, kBusModule);
+  return StyledRequest("ss_set_ntp_cfg", body, kBusModule);
 }
 
-std::string JsonIdentityMessages::GetDeviceTimeText() { return Styled("get_device_time"); }
+std::string JsonIdentityMessages::GetDeviceTimeText() { return StyledRequest("get_device_time"); }
 
 std::string JsonIdentityMessages::SetDeviceTimeText(const KX_DEVICE_TIME* time) {
   if (time == nullptr) return std::string();
@@ -185,7 +171,7 @@ std::string JsonIdentityMessages::SetDeviceTimeText(const KX_DEVICE_TIME* time) 
   clock["d_sec"] = time->sec;
   Json::Value body(Json::objectValue);
   body["devicetime"] = clock;
-  return Styled("set_device_time", body);
+  return StyledRequest("set_device_time", body);
 }
 
 std::string JsonIdentityMessages::SetDeviceTimeTextV2(const KX_DEVICE_TIME* time) {
@@ -198,7 +184,7 @@ std::string JsonIdentityMessages::SetDeviceTimeTextV2(const KX_DEVICE_TIME* time
                 static_cast<int>(time->sec));
   Json::Value body(Json::objectValue);
   body["datetime"] = text;
-  return Styled("ss_set_timing", body, kBusModule);
+  return StyledRequest("ss_set_timing", body, kBusModule);
 }
 
 std::string JsonIdentityMessages::SetUserPasswordText(const char* keyword, int len) {
@@ -208,7 +194,7 @@ std::string JsonIdentityMessages::SetUserPasswordText(const char* keyword, int l
   } else {
     body["user_param"] = "";
   }
-  return Styled("set_user_keyword", body);
+  return StyledRequest("set_user_keyword", body);
 }
 
 std::string JsonIdentityMessages::SetUserNamePasswordText(const std::string& user,
@@ -220,15 +206,17 @@ std::string JsonIdentityMessages::SetUserNamePasswordText(const std::string& use
   body["password"] = password;
   body["new_user"] = new_user;
   body["new_pass"] = new_pass;
-  return Styled("set_user_pass", body);
+  return StyledRequest("set_user_pass", body);
 }
 
-std::string JsonIdentityMessages::GetUserNamePasswordText() { return Styled("get_user_pass"); }
+std::string JsonIdentityMessages::GetUserNamePasswordText() {
+  return StyledRequest("get_user_pass");
+}
 
 std::string JsonIdentityMessages::SetResetCfgText(int level) {
   Json::Value body(Json::objectValue);
   body["level"] = level;
-  return Styled("reset_cfg", body);
+  return StyledRequest("reset_cfg", body);
 }
 
 // ---- Reply parsers --------------------------------------------------------------

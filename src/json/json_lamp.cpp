@@ -14,32 +14,22 @@
 
 namespace {
 
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
-using kxsdk::FieldText;
 using kxsdk::json::IntOrZero;
 using kxsdk::json::MissingOrNull;
 using kxsdk::json::ObjectOrEmpty;
-using kxsdk::StoreText;
+using kxsdk::json::StyledRequest;
 using kxsdk::json::TextOrEmpty;
 using kxsdk::json::UIntOrZero;
 
 constexpr char kBusModule[] = "BUS_REQUEST_MESSAGE";
 constexpr char kEvsModule[] = "EVS_BUS_REQUEST";
 constexpr char kHttpModule[] = "HTTP_REQUEST_MESSAGE";
-
-// The styled text of {"type":type[,"module":module][,"body":body]}.
-std::string Styled(const char* type, const char* module = nullptr,
-                   const Json::Value* body = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  if (body != nullptr) root["body"] = *body;
-  return WriteStyled(root);
-}
 
 // The "body" of an accepted reply, or false when the reply is refused.
 bool AcceptedBody(const std::string& reply, const char* type, std::string& error,
@@ -81,54 +71,58 @@ Json::Value ColorBody(const KX_PARKING_COLOR_CFG& cfg, bool with_alarm) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonLampMessages::GetParkingColorCfgText() { return Styled("get_parking_color_cfg"); }
+std::string JsonLampMessages::GetParkingColorCfgText() {
+  return StyledRequest("get_parking_color_cfg");
+}
 
 std::string JsonLampMessages::SetParkingColorCfgText(const KX_PARKING_COLOR_CFG* cfg) {
   if (cfg == nullptr) return std::string();
   const Json::Value body = ColorBody(*cfg, false);
-  return Styled("set_parking_color_cfg", nullptr, &body);
+  return StyledRequest("set_parking_color_cfg", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetParkingColorCfgTextV2() {
-  return Styled("get_parking_color_cfg", kBusModule);
+  return StyledRequest("get_parking_color_cfg", kBusModule);
 }
 
 std::string JsonLampMessages::SetParkingColorCfgTextV2(const KX_PARKING_COLOR_CFG* cfg) {
   if (cfg == nullptr) return std::string();
   const Json::Value body = ColorBody(*cfg, true);
-  return Styled("set_parking_color_cfg", kBusModule, &body);
+  return StyledRequest("set_parking_color_cfg", kBusModule, &body);
 }
 
-std::string JsonLampMessages::GetControlModeText() { return Styled("get_ctr_mdl", kBusModule); }
+std::string JsonLampMessages::GetControlModeText() {
+  return StyledRequest("get_ctr_mdl", kBusModule);
+}
 
 std::string JsonLampMessages::SetControlModeText(int mode) {
   Json::Value body(Json::objectValue);
   body["model"] = mode;
-  return Styled("set_ctr_mdl", nullptr, &body);
+  return StyledRequest("set_ctr_mdl", nullptr, &body);
 }
 
 std::string JsonLampMessages::SetDeviceLightColorText(int colour) {
   Json::Value body(Json::objectValue);
   body["led"] = colour;
-  return Styled("set_dev_led", kEvsModule, &body);
+  return StyledRequest("set_dev_led", kEvsModule, &body);
 }
 
 std::string JsonLampMessages::SetExternLightColorText(int index, int colour) {
   Json::Value body(Json::objectValue);
   body["index"] = index;
   body["led"] = colour;
-  return Styled("set_extern_dev_led", kEvsModule, &body);
+  return StyledRequest("set_extern_dev_led", kEvsModule, &body);
 }
 
 std::string JsonLampMessages::SetDeviceExtLedColor(int position, int colour) {
   Json::Value body(Json::objectValue);
   body["position"] = position;
   body["ext_led_color"] = colour;
-  return Styled("set_dev_ext_led", nullptr, &body);
+  return StyledRequest("set_dev_ext_led", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetDeviceExtLedCfgText() {
-  return Styled("get_ext_parking_color_cfg");
+  return StyledRequest("get_ext_parking_color_cfg");
 }
 
 std::string JsonLampMessages::SetDeviceExtLedCfgText(const KX_EXT_LED_COLOR_CFG* cfg) {
@@ -145,11 +139,11 @@ std::string JsonLampMessages::SetDeviceExtLedCfgText(const KX_EXT_LED_COLOR_CFG*
   Json::Value body(Json::objectValue);
   body["enable"] = static_cast<int>(cfg->enable);
   body["extledcolorcfg"] = items;
-  return Styled("set_ext_parking_color_cfg", nullptr, &body);
+  return StyledRequest("set_ext_parking_color_cfg", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetParkingExtDeviceCfgText() {
-  return Styled("get_ext_device_cfg", kHttpModule);
+  return StyledRequest("get_ext_device_cfg", kHttpModule);
 }
 
 std::string JsonLampMessages::SetParkingExtDeviceCfgText(const KX_PARKING_EXT_DEVICE_CFG* cfg) {
@@ -157,7 +151,7 @@ std::string JsonLampMessages::SetParkingExtDeviceCfgText(const KX_PARKING_EXT_DE
   Json::Value body(Json::objectValue);
   body["ext_device_enable"] = static_cast<int>(cfg->ext_device_enable);
   body["ext_device_ip"] = FieldText(cfg->ext_device_ip, sizeof(cfg->ext_device_ip));
-  return Styled("set_ext_device_cfg", kHttpModule, &body);
+  return StyledRequest("set_ext_device_cfg", kHttpModule, &body);
 }
 
 // ---- Reply parsers --------------------------------------------------------------

@@ -23,18 +23,18 @@ const char* const SerialPushItemName[kSerialPushItemCount] = {
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetBool;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
-using kxsdk::CText;
-using kxsdk::FieldText;
 using kxsdk::json::MissingOrNull;
 using kxsdk::json::ObjectOrEmpty;
-using kxsdk::StoreText;
+using kxsdk::json::StyledRequest;
 
 constexpr char kBusModule[] = "EVS_BUS_REQUEST";
 constexpr int kSerialLine = 2;  // the RS-485 line of the form-login cameras
@@ -46,21 +46,6 @@ constexpr char kSerialNotProtocol[] =  // 返回的串口数据不符合协议
     "\xD2\xE9";
 constexpr char kSerialNotSerial[] =  // 返回的数据不是串口信息
     "\xB7\xB5\xBB\xD8\xB5\xC4\xCA\xFD\xBE\xDD\xB2\xBB\xCA\xC7\xB4\xAE\xBF\xDA\xD0\xC5\xCF\xA2";
-
-std::string Styled(const char* type, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
 
 // Standard base64 of length bytes; empty for none.
 std::string Base64(const char* data, unsigned int length) {
@@ -154,7 +139,7 @@ bool ReadItemValue(const Json::Value& member, int32_t& out) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonSerialMessages::GetSerialParamText() { return Styled("get_ttyio_cfg"); }
+std::string JsonSerialMessages::GetSerialParamText() { return StyledRequest("get_ttyio_cfg"); }
 
 std::string JsonSerialMessages::SetSerialParamText(const KX_SERIAL_PARAMETER* param) {
   if (param == nullptr) return std::string();
@@ -164,7 +149,7 @@ std::string JsonSerialMessages::SetSerialParamText(const KX_SERIAL_PARAMETER* pa
   body["checkbit"] = param->parity_id;
   body["databit"] = param->data_bits;
   body["stopbit"] = param->stop_bits;
-  return Styled("set_ttyio_cfg", body);
+  return StyledRequest("set_ttyio_cfg", body);
 }
 
 std::string JsonSerialMessages::SetSerialParamTextV2(const KX_SERIAL_PARAMETER* param) {
@@ -175,11 +160,11 @@ std::string JsonSerialMessages::SetSerialParamTextV2(const KX_SERIAL_PARAMETER* 
   body["parity_id"] = param->parity_id;
   body["data_bits"] = param->data_bits;
   body["stop_bits"] = param->stop_bits;
-  return Styled("set_ttyio_cfg", body, kBusModule);
+  return StyledRequest("set_ttyio_cfg", body, kBusModule);
 }
 
 std::string JsonSerialMessages::GetSerialExtParamText() {
-  return Styled("get_ext_ttyio_cfg", kBusModule);
+  return StyledRequest("get_ext_ttyio_cfg", kBusModule);
 }
 
 std::string JsonSerialMessages::SetSerialExtParamText(const KX_SERIAL_EXT_PARAMETER* cfg) {
@@ -192,10 +177,12 @@ std::string JsonSerialMessages::SetSerialExtParamText(const KX_SERIAL_EXT_PARAME
   body["r_addr"] = static_cast<int>(cfg->r_addr);
   body["l_ena"] = cfg->l_ena != 0;
   body["l_addr"] = static_cast<int>(cfg->l_addr);
-  return Styled("set_ext_ttyio_cfg", body, kBusModule);
+  return StyledRequest("set_ext_ttyio_cfg", body, kBusModule);
 }
 
-std::string JsonSerialMessages::GetSerialProtocolCfgText() { return Styled("get_rs485pro_cfg"); }
+std::string JsonSerialMessages::GetSerialProtocolCfgText() {
+  return StyledRequest("get_rs485pro_cfg");
+}
 
 std::string JsonSerialMessages::SetSerialProtocolCfgText(const KX_SERIAL_PROTOCOL_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -214,7 +201,7 @@ std::string JsonSerialMessages::SetSerialProtocolCfgText(const KX_SERIAL_PROTOCO
   items.append(end);
   Json::Value body(Json::objectValue);
   body["pro_cfg"] = items;
-  return Styled("set_rs485pro_cfg", body);
+  return StyledRequest("set_rs485pro_cfg", body);
 }
 
 std::string JsonSerialMessages::SendSerialDataText(const char* data, unsigned int length) {
@@ -224,7 +211,7 @@ std::string JsonSerialMessages::SendSerialDataText(const char* data, unsigned in
   body["source"] = "web_page";
   body["data"] = Base64(data, length);
   body["data_len"] = length;
-  return Styled("send_ttyio_data", body);
+  return StyledRequest("send_ttyio_data", body);
 }
 
 std::string JsonSerialMessages::SendSerialDataTextV2(const char* data, unsigned int length) {
@@ -233,13 +220,13 @@ std::string JsonSerialMessages::SendSerialDataTextV2(const char* data, unsigned 
   body["source"] = "http";
   body["data"] = Base64(data, length);
   body["data_len"] = length;
-  return Styled("send_ttyio_data", body, kBusModule);
+  return StyledRequest("send_ttyio_data", body, kBusModule);
 }
 
 std::string JsonSerialMessages::SetOrginSerialHaltText(int halt) {
   Json::Value body(Json::objectValue);
   body["halt"] = halt;
-  return Styled("set_ttyio_halt", body);
+  return StyledRequest("set_ttyio_halt", body);
 }
 
 std::string JsonSerialMessages::SendIbcToSerialDataText(unsigned short line, const char* source,
@@ -249,7 +236,7 @@ std::string JsonSerialMessages::SendIbcToSerialDataText(unsigned short line, con
   body["source"] = source != nullptr ? source : "";
   body["data"] = data != nullptr ? std::string(data, strnlen(data, length)) : std::string();
   body["data_len"] = length;
-  return Styled("send_ibc_data", body);
+  return StyledRequest("send_ibc_data", body);
 }
 
 // ---- Reply parsers ------------------------------------------------------------

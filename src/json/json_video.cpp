@@ -17,15 +17,15 @@
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
-using kxsdk::json::WriteStyled;
-using kxsdk::CText;
-using kxsdk::FieldText;
 using kxsdk::json::IntOrZero;
 using kxsdk::json::ObjectOrEmpty;
-using kxsdk::StoreText;
+using kxsdk::json::StyledRequest;
 
 constexpr char kAvsModule[] = "AVS_REQUEST_MESSAGE";
 constexpr char kAlgModule[] = "ALG_REQUEST_MESSAGE";
@@ -50,25 +50,16 @@ constexpr char kVideoStateNot200[] =  // 返回的视频参数数据状态不为
     "\xB2\xBB\xCE\xAA"
     "200";
 
-std::string Styled(const char* type, const char* module = nullptr,
-                   const Json::Value* body = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  if (body != nullptr) root["body"] = *body;
-  return WriteStyled(root);
-}
-
 std::string ResultParam(std::initializer_list<std::pair<const char*, int>> members) {
   Json::Value body(Json::objectValue);
   for (const auto& m : members) body[m.first] = m.second;
-  return Styled("set_result_param", kAlgModule, &body);
+  return StyledRequest("set_result_param", kAlgModule, &body);
 }
 
 std::string ModelText(const char* type, int mode) {
   Json::Value body(Json::objectValue);
   body["model"] = mode;
-  return Styled(type, nullptr, &body);
+  return StyledRequest(type, nullptr, &body);
 }
 
 // Element 0 of an array as an object to read from, with the rules of ObjectOrEmpty.
@@ -135,7 +126,7 @@ void UnpackPosition(const Json::Value& obj, uint32_t& x, uint32_t& y) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonVideoMessages::GetOsdCfgText() { return Styled("get_osd_cfg", kAvsModule); }
+std::string JsonVideoMessages::GetOsdCfgText() { return StyledRequest("get_osd_cfg", kAvsModule); }
 
 std::string JsonVideoMessages::SetOsdCfgText(const KX_OSD_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -158,7 +149,7 @@ std::string JsonVideoMessages::SetOsdCfgText(const KX_OSD_CFG* cfg) {
   body["osd_date"] = date;
   body["osd_time"] = time;
   body["osd_text"] = text;
-  return Styled("set_osd_cfg", kAvsModule, &body);
+  return StyledRequest("set_osd_cfg", kAvsModule, &body);
 }
 
 std::string JsonVideoMessages::SetOsdCfgTextV2(KX_OSD_CFG* cfg) {
@@ -200,10 +191,10 @@ std::string JsonVideoMessages::SetOsdCfgTextV2(KX_OSD_CFG* cfg) {
   Json::Value body(Json::objectValue);
   body["channel"] = Json::Value(Json::arrayValue);
   body["channel"].append(channel);
-  return Styled("set_osd_prm", kAvsModule, &body);
+  return StyledRequest("set_osd_prm", kAvsModule, &body);
 }
 
-std::string JsonVideoMessages::GetVideoParamText() { return Styled("AVS_GET_VIDEO_PARAM"); }
+std::string JsonVideoMessages::GetVideoParamText() { return StyledRequest("AVS_GET_VIDEO_PARAM"); }
 
 std::string JsonVideoMessages::SetVideoParamText(const KX_VIDEO_PARAMETER* param) {
   if (param == nullptr) return std::string();
@@ -216,11 +207,11 @@ std::string JsonVideoMessages::SetVideoParamText(const KX_VIDEO_PARAMETER* param
   video["max_gain"] = Json::UInt(param->max_gain);
   Json::Value body(Json::objectValue);
   body["video_param"] = video;
-  return Styled("AVS_SET_VIDEO_PARAM", nullptr, &body);
+  return StyledRequest("AVS_SET_VIDEO_PARAM", nullptr, &body);
 }
 
 std::string JsonVideoMessages::GetResultParamText() {
-  return Styled("get_result_param", kAlgModule);
+  return StyledRequest("get_result_param", kAlgModule);
 }
 
 std::string JsonVideoMessages::SetSnapImageQualityText(int quality) {
@@ -236,13 +227,13 @@ std::string JsonVideoMessages::SetDetectOnLineSwitchText(int enable) {
   return ResultParam({{"park_detect_on_line_enable", enable}});
 }
 
-std::string JsonVideoMessages::GetSmallImageCapModeText() { return Styled("get_simg_mdl"); }
+std::string JsonVideoMessages::GetSmallImageCapModeText() { return StyledRequest("get_simg_mdl"); }
 
 std::string JsonVideoMessages::SetSmallImageCapModeText(int mode) {
   return ModelText("set_simg_mdl", mode);
 }
 
-std::string JsonVideoMessages::GetSpecialSceneDisplayText() { return Styled("get_rec_dis"); }
+std::string JsonVideoMessages::GetSpecialSceneDisplayText() { return StyledRequest("get_rec_dis"); }
 
 std::string JsonVideoMessages::SetSpecialSceneDisplayText(int mode) {
   return ModelText("set_rec_dis", mode);
