@@ -21,6 +21,7 @@
 namespace {
 
 using kxsdk::CText;
+using kxsdk::device::Utf8ToGb2312;
 using kxsdk::FieldText;
 using kxsdk::StoreText;
 using kxsdk::json::FindMember;
@@ -101,12 +102,6 @@ void ScanDateTime(const char* text, uint32_t* const fields[6]) {
     if (!ScanInt(p, value)) return;
     *fields[i] = static_cast<uint32_t>(value);
   }
-}
-
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
 }
 
 }  // namespace

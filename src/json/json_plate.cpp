@@ -26,6 +26,8 @@ using kxsdk::json::StringOrEmpty;
 using kxsdk::json::UIntOr0;
 using kxsdk::json::WriteStyled;
 using kxsdk::CText;
+using kxsdk::device::Gb2312ToUtf8;
+using kxsdk::device::Utf8ToGb2312;
 using kxsdk::StoreText;
 
 constexpr char kJsonDataError[] = "json data is error";
@@ -37,18 +39,6 @@ const Json::Value& Sub(const Json::Value& v, const char* key) {
   static const Json::Value null_value;
   const Json::Value* found = FindMember(v, key);
   return found != nullptr ? *found : null_value;
-}
-
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
-}
-
-std::string Gb2312ToUtf8(const std::string& gb) {
-  if (gb.empty()) return std::string();
-  CText utf8(kxsdk::device::gb2312_to_utf8(gb.c_str()));
-  return utf8 ? std::string(utf8.get()) : std::string();
 }
 
 // The decoded text up to its first NUL; empty for text that is not base64.

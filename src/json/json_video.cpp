@@ -18,6 +18,8 @@
 namespace {
 
 using kxsdk::CText;
+using kxsdk::device::Gb2312ToUtf8;
+using kxsdk::device::Utf8ToGb2312;
 using kxsdk::FieldText;
 using kxsdk::StoreText;
 using kxsdk::json::FindMember;
@@ -86,18 +88,6 @@ bool FieldOrZero(const Json::Value& obj, const char* key, uint32_t& field) {
 void IntIfPresent(const Json::Value& obj, const char* key, uint32_t& field) {
   int32_t value = 0;
   if (GetInt(obj, key, value)) field = static_cast<uint32_t>(value);
-}
-
-std::string Gb2312ToUtf8(const std::string& gb) {
-  if (gb.empty()) return std::string();
-  CText utf8(kxsdk::device::gb2312_to_utf8(gb.c_str()));
-  return utf8 ? std::string(utf8.get()) : std::string();
-}
-
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
 }
 
 // Percent -> thousandths and back, through the Q14 fraction.
