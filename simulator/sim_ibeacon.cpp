@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
@@ -18,21 +19,6 @@ namespace {
 
 constexpr char kGroup[] = "ibeacon";
 constexpr std::size_t kUuidBytes = 16;
-
-// Serialises the read-modify-write of the group by concurrent requests.
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
 
 // The bytes of a JSON string, by length (a 00 byte does not end them).
 std::string Bytes(const Json::Value& value) {
@@ -43,33 +29,23 @@ std::string Bytes(const Json::Value& value) {
 }
 
 // The group with defaults for what was never set.
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  if (!config.isMember("uuid")) {
-    static const unsigned char kDefault[kUuidBytes] = {0xEB, 0xB1, 0x27, 0x75, 0xD0, 0xA7,
-                                                      0x3C, 0xA8, 0xBC, 0xBC, 0xE8, 0xAD,
-                                                      0x74, 0x81, 0x43, 0x89};
-    const char* begin = reinterpret_cast<const char*>(kDefault);
-    config["uuid"] = Json::Value(begin, begin + kUuidBytes);
-  }
-  if (!config.isMember("major")) config["major"] = 256;  // 1
-  if (!config.isMember("minor")) config["minor"] = 256;  // 1
-  if (!config.isMember("power")) config["power"] = 0;
-  return config;
+Json::Value IbeaconDefaults() {
+  static const unsigned char kDefault[kUuidBytes] = {0xEB, 0xB1, 0x27, 0x75, 0xD0, 0xA7,
+                                                    0x3C, 0xA8, 0xBC, 0xBC, 0xE8, 0xAD,
+                                                    0x74, 0x81, 0x43, 0x89};
+  const char* begin = reinterpret_cast<const char*>(kDefault);
+  Json::Value d(Json::objectValue);
+  d["uuid"] = Json::Value(begin, begin + kUuidBytes);
+  d["major"] = 256;  // 1
+  d["minor"] = 256;  // 1
+  d["power"] = 0;
+  return d;
 }
 
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator&) { return IbeaconDefaults(); });
+  return group;
 }
-
-Reply Ok(const JsonRequest& request) { return JsonReply(StateObject(request.type, 200)); }
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
 
 // A JSON string holding bytes as they are, escaping only what JSON requires.
 std::string RawJsonString(const std::string& bytes) {
@@ -99,7 +75,7 @@ Reply SetBeacon(const JsonRequest& request, CameraSimulator& sim) {
   if (!uuid.isString() || bytes.size() != kUuidBytes || !major.isInt() || !minor.isInt()) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["uuid"] = Json::Value(bytes.data(), bytes.data() + bytes.size());
     c["major"] = major.asInt();
     c["minor"] = minor.asInt();
@@ -108,7 +84,7 @@ Reply SetBeacon(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply GetBeacon(const JsonRequest&, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Reply reply;
   reply.body = "{\"type\":\"get_bt\",\"state\":200,\"body\":{\"uuid\":" +
                RawJsonString(Bytes(c["uuid"])) + ",\"major\":" + CompactJson(c["major"]) +
@@ -120,7 +96,7 @@ Reply GetBeacon(const JsonRequest&, CameraSimulator& sim) {
 Reply SetPower(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& power = Field(Body(request), "power");
   if (!power.isInt()) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["power"] = power.asInt(); });
+  Config().Update(sim, [&](Json::Value& c) { c["power"] = power.asInt(); });
   return Ok(request);
 }
 

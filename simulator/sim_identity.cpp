@@ -16,31 +16,13 @@
 
 #include "sim_cipher.h"
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
 namespace {
 
 constexpr char kGroup[] = "identity";
-
-// Serialises the read-modify-write of the group by concurrent requests.
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
-
-bool IsKind2(const JsonRequest& request) {
-  return request.http.path.substr(0, request.http.path.find('?')) == "/request.php";
-}
 
 Json::Value IdentityDefaults(const CameraSimulator& sim) {
   Json::Value d(Json::objectValue);
@@ -65,31 +47,11 @@ Json::Value IdentityDefaults(const CameraSimulator& sim) {
   return d;
 }
 
-// The group with every missing key filled from the defaults.
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  const Json::Value defaults = IdentityDefaults(sim);
-  for (const auto& key : defaults.getMemberNames()) {
-    if (!config.isMember(key)) config[key] = defaults[key];
-  }
-  return config;
+// The group, read with every missing key filled from the defaults.
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator& sim) { return IdentityDefaults(sim); });
+  return group;
 }
-
-// Applies change to the stored group under the group lock.
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
-}
-
-Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
-  return JsonReply(StateObject(request.type, 200, body));
-}
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
 
 std::string Base64Encode(const std::string& bytes) {
   std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
@@ -118,32 +80,18 @@ Json::Value ClockValue(const std::vector<int>& fields) {
   return clock;
 }
 
-bool AllStrings(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isString()) return false;
-  }
-  return true;
-}
-
-bool AllInts(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isInt()) return false;
-  }
-  return true;
-}
-
 // ---- Name and version ----------------------------------------------------------
 
 Reply GetDeviceName(const JsonRequest& request, CameraSimulator& sim) {
   Json::Value body(Json::objectValue);
-  body["devicename"] = Load(sim)["name"];
+  body["devicename"] = Config().Load(sim)["name"];
   return Ok(request, body);
 }
 
 Reply SetDeviceName(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& name = Field(Body(request), "devicename");
   if (!name.isString()) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["name"] = name.asString(); });
+  Config().Update(sim, [&](Json::Value& c) { c["name"] = name.asString(); });
   return Ok(request);
 }
 
@@ -151,12 +99,12 @@ Reply SetDeviceNameV2(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& title = Field(Body(request), "title");
   std::string name;
   if (!title.isString() || !detail::Base64Decode(title.asString(), name)) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["name"] = name; });
+  Config().Update(sim, [&](Json::Value& c) { c["name"] = name; });
   return Ok(request);
 }
 
 Reply GetDeviceInfo(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   if (IsKind2(request)) {
     body["title"] = Base64Encode(c["name"].asString());
@@ -183,20 +131,20 @@ Reply GetDeviceInfo(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply GetDevicePos(const JsonRequest& request, CameraSimulator& sim) {
   Json::Value body(Json::objectValue);
-  body["pos"] = Load(sim)["pos"];
+  body["pos"] = Config().Load(sim)["pos"];
   return Ok(request, body);
 }
 
 Reply SetDevicePos(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"pos"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["pos"] = Field(Body(request), "pos"); });
+  if (!AllMembers(Body(request), {"pos"}, &Json::Value::isInt)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) { c["pos"] = Field(Body(request), "pos"); });
   return Ok(request);
 }
 
 // ---- NTP -----------------------------------------------------------------------
 
 Reply GetNtp(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["server"] = c["ntp_server"];
   body["enable"] = c["ntp_enable"];
@@ -207,10 +155,11 @@ Reply GetNtp(const JsonRequest& request, CameraSimulator& sim) {
 Reply SetNtp(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const char* interval_key = request.type == "ss_set_ntp_cfg" ? "cycle" : "interval";
-  if (!AllStrings(body, {"server"}) || !AllInts(body, {"enable", interval_key})) {
+  if (!AllMembers(body, {"server"}, &Json::Value::isString) ||
+      !AllMembers(body, {"enable", interval_key}, &Json::Value::isInt)) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["ntp_server"] = body["server"];
     c["ntp_enable"] = body["enable"];
     c["ntp_interval"] = body[interval_key];
@@ -221,7 +170,7 @@ Reply SetNtp(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Clock ---------------------------------------------------------------------
 
 Reply GetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
-  const std::vector<int> f = Clock(Load(sim));
+  const std::vector<int> f = Clock(Config().Load(sim));
   Json::Value clock(Json::objectValue);
   clock["d_timezone"] = 0;
   clock["d_year"] = f[0];
@@ -237,19 +186,20 @@ Reply GetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& clock = Field(Body(request), "devicetime");
-  if (!AllInts(clock, {"d_year", "d_mon", "d_day", "d_hour", "d_min", "d_sec"})) {
+  if (!AllMembers(clock, {"d_year", "d_mon", "d_day", "d_hour", "d_min", "d_sec"},
+                  &Json::Value::isInt)) {
     return Refused(request);
   }
   const std::vector<int> f = {clock["d_year"].asInt(), clock["d_mon"].asInt(),
                               clock["d_day"].asInt(),  clock["d_hour"].asInt(),
                               clock["d_min"].asInt(),  clock["d_sec"].asInt()};
-  Update(sim, [&](Json::Value& c) { c["clock"] = ClockValue(f); });
+  Config().Update(sim, [&](Json::Value& c) { c["clock"] = ClockValue(f); });
   return Ok(request);
 }
 
 // The kind-2 login-timeout query also tells the camera's clock.
 Reply LoginTimeout(const JsonRequest& request, CameraSimulator& sim) {
-  const std::vector<int> f = Clock(Load(sim));
+  const std::vector<int> f = Clock(Config().Load(sim));
   char text[96];
   std::snprintf(text, sizeof(text), "%d-%02d-%02d %02d:%02d:%02d", f[0], f[1], f[2], f[3], f[4],
                 f[5]);
@@ -268,7 +218,7 @@ Reply SetTiming(const JsonRequest& request, CameraSimulator& sim) {
                   &f[5], &end) != 6) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) { c["clock"] = ClockValue(f); });
+  Config().Update(sim, [&](Json::Value& c) { c["clock"] = ClockValue(f); });
   return Ok(request);
 }
 
@@ -276,13 +226,13 @@ Reply SetTiming(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply GetKeyword(const JsonRequest& request, CameraSimulator& sim) {
   Json::Value body(Json::objectValue);
-  body["user_param"] = Load(sim)["keyword"];
+  body["user_param"] = Config().Load(sim)["keyword"];
   return Ok(request, body);
 }
 
 Reply SetKeyword(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllStrings(Body(request), {"user_param"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["keyword"] = Body(request)["user_param"]; });
+  if (!AllMembers(Body(request), {"user_param"}, &Json::Value::isString)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) { c["keyword"] = Body(request)["user_param"]; });
   return Ok(request);
 }
 
@@ -290,9 +240,11 @@ Reply SetKeyword(const JsonRequest& request, CameraSimulator& sim) {
 // keeps using the simulator's options, so a test's session stays valid.
 Reply SetUserPass(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {"user", "password", "new_user", "new_pass"})) return Refused(request);
+  if (!AllMembers(body, {"user", "password", "new_user", "new_pass"}, &Json::Value::isString)) {
+    return Refused(request);
+  }
   bool matched = false;
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     matched = c["user"] == body["user"] && c["password"] == body["password"];
     if (!matched) return;
     c["user"] = body["new_user"];
@@ -305,7 +257,7 @@ Reply SetUserPass(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply GetUserPass(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["user"] = c["user"];
   body["password"] = c["password"];
@@ -316,10 +268,7 @@ Reply GetUserPass(const JsonRequest& request, CameraSimulator& sim) {
 
 // A configuration reset forgets everything set in this group.
 Reply ResetConfig(const JsonRequest& request, CameraSimulator& sim) {
-  {
-    std::lock_guard<std::mutex> lock(GroupMutex());
-    sim.SetConfig(kGroup, Json::Value(Json::objectValue));
-  }
+  Config().Replace(sim, Json::Value(Json::objectValue));
   return Ok(request);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
@@ -19,24 +20,6 @@ namespace {
 
 constexpr char kGroup[] = "lamp";
 constexpr int kExtLedItems = 3;
-
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
-
-bool IsKind2(const JsonRequest& request) {
-  return request.http.path.substr(0, request.http.path.find('?')) == "/request.php";
-}
 
 Json::Value ExtLedItem(unsigned position, unsigned free, unsigned occupy, unsigned alarm) {
   Json::Value item(Json::objectValue);
@@ -66,48 +49,15 @@ Json::Value LampDefaults() {
   return d;
 }
 
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  const Json::Value defaults = LampDefaults();
-  for (const auto& key : defaults.getMemberNames()) {
-    if (!config.isMember(key)) config[key] = defaults[key];
-  }
-  return config;
-}
-
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
-}
-
-Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
-  return JsonReply(StateObject(request.type, 200, body));
-}
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
-
-bool AllInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isInt()) return false;
-  }
-  return true;
-}
-
-bool AllUInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isUInt()) return false;
-  }
-  return true;
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator&) { return LampDefaults(); });
+  return group;
 }
 
 // ---- Indicator lamp colours ----------------------------------------------------
 
 Reply GetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value colours(Json::objectValue);
   colours["parkingfreeledcolor"] = c["free_color"];
   colours["parkingoccupyledcolor"] = c["occupy_color"];
@@ -122,12 +72,12 @@ Reply SetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const Json::Value& colours = Field(body, "parkingledcolorcfg");
   const bool kind2 = IsKind2(request);
-  if (!AllInts(body, {"externalcontrol_enable"}) ||
-      !AllInts(colours, {"parkingfreeledcolor", "parkingoccupyledcolor"}) ||
-      (kind2 && !AllInts(colours, {"parkingalarmledcolor"}))) {
+  if (!AllMembers(body, {"externalcontrol_enable"}, &Json::Value::isInt) ||
+      !AllMembers(colours, {"parkingfreeledcolor", "parkingoccupyledcolor"}, &Json::Value::isInt) ||
+      (kind2 && !AllMembers(colours, {"parkingalarmledcolor"}, &Json::Value::isInt))) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["external_control_enable"] = body["externalcontrol_enable"];
     c["free_color"] = colours["parkingfreeledcolor"];
     c["occupy_color"] = colours["parkingoccupyledcolor"];
@@ -140,26 +90,26 @@ Reply SetParkingColor(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply GetControlMode(const JsonRequest& request, CameraSimulator& sim) {
   Json::Value body(Json::objectValue);
-  body["model"] = Load(sim)["control_mode"];
+  body["model"] = Config().Load(sim)["control_mode"];
   return Ok(request, body);
 }
 
 Reply SetControlMode(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"model"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["control_mode"] = Body(request)["model"]; });
+  if (!AllMembers(Body(request), {"model"}, &Json::Value::isInt)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) { c["control_mode"] = Body(request)["model"]; });
   return Ok(request);
 }
 
 Reply SetLightColor(const JsonRequest& request, CameraSimulator& sim) {
-  if (!AllInts(Body(request), {"led"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["light_color"] = Body(request)["led"]; });
+  if (!AllMembers(Body(request), {"led"}, &Json::Value::isInt)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) { c["light_color"] = Body(request)["led"]; });
   return Ok(request);
 }
 
 Reply SetExternLight(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"index", "led"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) {
+  if (!AllMembers(body, {"index", "led"}, &Json::Value::isInt)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) {
     c["extern_lights"][std::to_string(body["index"].asInt())] = body["led"];
   });
   return Ok(request);
@@ -169,15 +119,17 @@ Reply SetExternLight(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetExtLedColor(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"position", "ext_led_color"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) {
+  if (!AllMembers(body, {"position", "ext_led_color"}, &Json::Value::isInt)) {
+    return Refused(request);
+  }
+  Config().Update(sim, [&](Json::Value& c) {
     c["ext_led_colors"][std::to_string(body["position"].asInt())] = body["ext_led_color"];
   });
   return Ok(request);
 }
 
 Reply GetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["enable"] = c["ext_led_enable"];
   body["extledcolorcfg"] = c["ext_leds"];
@@ -187,18 +139,20 @@ Reply GetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
 Reply SetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
   const Json::Value& items = Field(body, "extledcolorcfg");
-  if (!AllInts(body, {"enable"}) || !items.isArray() || items.size() != kExtLedItems) {
+  if (!AllMembers(body, {"enable"}, &Json::Value::isInt) || !items.isArray() ||
+      items.size() != kExtLedItems) {
     return Refused(request);
   }
   Json::Value stored(Json::arrayValue);
   for (const auto& item : items) {
-    if (!AllUInts(item, {"position", "freeledcolor", "occupyledcolor", "alarmledcolor"})) {
+    if (!AllMembers(item, {"position", "freeledcolor", "occupyledcolor", "alarmledcolor"},
+                    &Json::Value::isUInt)) {
       return Refused(request);
     }
     stored.append(ExtLedItem(item["position"].asUInt(), item["freeledcolor"].asUInt(),
                              item["occupyledcolor"].asUInt(), item["alarmledcolor"].asUInt()));
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["ext_led_enable"] = body["enable"];
     c["ext_leds"] = stored;
   });
@@ -208,7 +162,7 @@ Reply SetExtLedConfig(const JsonRequest& request, CameraSimulator& sim) {
 // ---- External control device -----------------------------------------------------
 
 Reply GetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["ext_device_enable"] = c["ext_device_enable"];
   body["ext_device_ip"] = c["ext_device_ip"];
@@ -217,10 +171,11 @@ Reply GetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetExtDevice(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"ext_device_enable"}) || !Field(body, "ext_device_ip").isString()) {
+  if (!AllMembers(body, {"ext_device_enable"}, &Json::Value::isInt) ||
+      !Field(body, "ext_device_ip").isString()) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["ext_device_enable"] = body["ext_device_enable"];
     c["ext_device_ip"] = body["ext_device_ip"];
   });

@@ -15,26 +15,13 @@
 
 #include "sim_auth.h"
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
 namespace {
 
 constexpr char kGroup[] = "network";
-
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
 
 Json::Value NetworkDefaults() {
   Json::Value d(Json::objectValue);
@@ -65,42 +52,9 @@ Json::Value NetworkDefaults() {
   return d;
 }
 
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  const Json::Value defaults = NetworkDefaults();
-  for (const auto& key : defaults.getMemberNames()) {
-    if (!config.isMember(key)) config[key] = defaults[key];
-  }
-  return config;
-}
-
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
-}
-
-Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
-  return JsonReply(StateObject(request.type, 200, body));
-}
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
-
-bool AllStrings(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isString()) return false;
-  }
-  return true;
-}
-
-bool AllInts(const Json::Value& body, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(body, key).isInt64()) return false;
-  }
-  return true;
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator&) { return NetworkDefaults(); });
+  return group;
 }
 
 // ---- Network settings ----------------------------------------------------------
@@ -109,7 +63,7 @@ bool AllInts(const Json::Value& body, std::initializer_list<const char*> keys) {
 
 Reply GetNet(const JsonRequest& request, CameraSimulator& sim) {
   const bool v2 = request.type == "ss_get_rj45_net";
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body[v2 ? "ip" : "deviceip"] = c["ip"];
   body["netmask"] = c["netmask"];
@@ -123,8 +77,10 @@ Reply SetNet(const JsonRequest& request, CameraSimulator& sim) {
   const char* ip_key = v2 ? "ip" : "deviceip";
   const char* dns_key = v2 ? "dns" : "dnsserver";
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {ip_key, "netmask", "gateway", dns_key})) return Refused(request);
-  Update(sim, [&](Json::Value& c) {
+  if (!AllMembers(body, {ip_key, "netmask", "gateway", dns_key}, &Json::Value::isString)) {
+    return Refused(request);
+  }
+  Config().Update(sim, [&](Json::Value& c) {
     c["ip"] = body[ip_key];
     c["netmask"] = body["netmask"];
     c["gateway"] = body["gateway"];
@@ -136,7 +92,7 @@ Reply SetNet(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Push server, heartbeat, repeated-plate filter ------------------------------
 
 Reply GetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   for (const char* key : {"server_addr", "port", "timeout", "push_enable", "bigimage_enable",
                           "smallimage_enable", "push_addr"}) {
@@ -147,11 +103,12 @@ Reply GetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllStrings(body, {"server_addr", "push_addr"}) ||
-      !AllInts(body, {"port", "timeout", "push_enable", "bigimage_enable", "smallimage_enable"})) {
+  if (!AllMembers(body, {"server_addr", "push_addr"}, &Json::Value::isString) ||
+      !AllMembers(body, {"port", "timeout", "push_enable", "bigimage_enable", "smallimage_enable"},
+                  &Json::Value::isInt64)) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     for (const char* key : {"server_addr", "port", "timeout", "push_enable", "bigimage_enable",
                             "smallimage_enable", "push_addr"}) {
       c[key] = body[key];
@@ -161,7 +118,7 @@ Reply SetHttpServer(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply GetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["type"] = c["reg_type"];
   body["cycle"] = c["reg_cycle"];
@@ -171,10 +128,11 @@ Reply GetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"type", "cycle"}) || !AllStrings(body, {"push_addr"})) {
+  if (!AllMembers(body, {"type", "cycle"}, &Json::Value::isInt64) ||
+      !AllMembers(body, {"push_addr"}, &Json::Value::isString)) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["reg_type"] = body["type"];
     c["reg_cycle"] = body["cycle"];
     c["reg_push_addr"] = body["push_addr"];
@@ -184,7 +142,7 @@ Reply SetHttpReg(const JsonRequest& request, CameraSimulator& sim) {
 
 // The camera reads "enable" but reports "Enable".
 Reply GetRepeat(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["Enable"] = c["repeat_enable"];
   body["RepeatTime"] = c["repeat_time"];
@@ -193,8 +151,8 @@ Reply GetRepeat(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply SetRepeat(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& body = Body(request);
-  if (!AllInts(body, {"enable", "RepeatTime"})) return Refused(request);
-  Update(sim, [&](Json::Value& c) {
+  if (!AllMembers(body, {"enable", "RepeatTime"}, &Json::Value::isInt64)) return Refused(request);
+  Config().Update(sim, [&](Json::Value& c) {
     c["repeat_enable"] = body["enable"];
     c["repeat_time"] = body["RepeatTime"];
   });
@@ -204,7 +162,7 @@ Reply SetRepeat(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Guidance network ------------------------------------------------------------
 
 Reply GetServer(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   body["dis_addr"] = c["nodes"];
   body["time"] = c["node_time"];
@@ -226,7 +184,7 @@ Reply SetServer(const JsonRequest& request, CameraSimulator& sim) {
     kept["pos"] = node["pos"];
     nodes.append(kept);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["nodes"] = nodes;
     c["node_time"] = body["time"];
   });
@@ -234,7 +192,7 @@ Reply SetServer(const JsonRequest& request, CameraSimulator& sim) {
 }
 
 Reply GetNetStatus(const JsonRequest& request, CameraSimulator& sim) {
-  return Ok(request, Load(sim)["status"]);
+  return Ok(request, Config().Load(sim)["status"]);
 }
 
 // "/http__root.php": the push server is set there without a login; the

@@ -21,6 +21,7 @@
 
 #include "sim_cipher.h"
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
@@ -32,25 +33,6 @@ const char* const kPortKeysV1[4] = {"baudrate", "checkbit", "databit", "stopbit"
 const char* const kPortKeysV2[4] = {"baud_rate", "parity_id", "data_bits", "stop_bits"};
 const char* const kBoardNumbers[4] = {"proto", "f_addr", "r_addr", "l_addr"};
 const char* const kBoardFlags[3] = {"f_ena", "r_ena", "l_ena"};
-
-// Serialises the read-modify-write of the group by concurrent requests.
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
-
-bool IsKind2(const JsonRequest& request) {
-  return request.http.path.substr(0, request.http.path.find('?')) == "/request.php";
-}
 
 Json::Value SerialDefaults() {
   Json::Value d(Json::objectValue);
@@ -82,30 +64,10 @@ Json::Value SerialDefaults() {
 }
 
 // The group with every missing key filled from the defaults.
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  const Json::Value defaults = SerialDefaults();
-  for (const auto& key : defaults.getMemberNames()) {
-    if (!config.isMember(key)) config[key] = defaults[key];
-  }
-  return config;
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator&) { return SerialDefaults(); });
+  return group;
 }
-
-// Applies change to the stored group under the group lock.
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
-}
-
-Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
-  return JsonReply(StateObject(request.type, 200, body));
-}
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
 
 std::string Hex(const std::string& bytes) {
   std::string hex;
@@ -120,7 +82,7 @@ std::string Hex(const std::string& bytes) {
 // ---- Port parameters -----------------------------------------------------------
 
 Reply GetPort(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   const char* const* keys = IsKind2(request) ? kPortKeysV2 : kPortKeysV1;
   Json::Value body(Json::objectValue);
   for (int i = 0; i < 4; ++i) body[keys[i]] = c[keys[i]];
@@ -135,7 +97,7 @@ Reply SetPort(const JsonRequest& request, CameraSimulator& sim) {
   for (int i = 0; i < 4; ++i) {
     if (!Field(body, keys[i]).isUInt()) return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     for (int i = 0; i < 4; ++i) c[keys[i]] = body[keys[i]];
   });
   return Ok(request);
@@ -144,7 +106,7 @@ Reply SetPort(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Display boards ------------------------------------------------------------
 
 Reply GetBoards(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   for (const char* key : kBoardNumbers) body[key] = c[key];
   for (const char* key : kBoardFlags) body[key] = c[key];
@@ -159,7 +121,7 @@ Reply SetBoards(const JsonRequest& request, CameraSimulator& sim) {
   for (const char* key : kBoardFlags) {
     if (!Field(body, key).isBool()) return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     for (const char* key : kBoardNumbers) c[key] = body[key];
     for (const char* key : kBoardFlags) c[key] = body[key];
   });
@@ -170,7 +132,7 @@ Reply SetBoards(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply GetProtocol(const JsonRequest& request, CameraSimulator& sim) {
   Json::Value body(Json::objectValue);
-  body["pro_cfg"] = Load(sim)["pro_cfg"];
+  body["pro_cfg"] = Config().Load(sim)["pro_cfg"];
   return Ok(request, body);
 }
 
@@ -181,7 +143,7 @@ Reply SetProtocol(const JsonRequest& request, CameraSimulator& sim) {
   for (const auto& element : list) {
     if (!element.isObject() || element.size() != 1) return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) { c["pro_cfg"] = list; });
+  Config().Update(sim, [&](Json::Value& c) { c["pro_cfg"] = list; });
   return Ok(request);
 }
 
@@ -203,14 +165,14 @@ Reply SendData(const JsonRequest& request, CameraSimulator& sim) {
   sent["hex"] = Hex(bytes);
   sent["source"] = source;
   sent["path"] = request.http.path;
-  Update(sim, [&](Json::Value& c) { c["sent_data"].append(sent); });
+  Config().Update(sim, [&](Json::Value& c) { c["sent_data"].append(sent); });
   return Ok(request);
 }
 
 Reply SetHalt(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& halt = Field(Body(request), "halt");
   if (!halt.isInt()) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c["halt"] = halt; });
+  Config().Update(sim, [&](Json::Value& c) { c["halt"] = halt; });
   return Ok(request);
 }
 

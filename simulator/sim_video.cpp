@@ -20,6 +20,7 @@
 
 #include "sim_cipher.h"
 #include "sim_handlers.h"
+#include "sim_config.h"
 #include "sim_json.h"
 
 namespace camsim {
@@ -32,21 +33,6 @@ const char* const kResultKeys[] = {"snap_image_quality", "snap_image_osd_enable"
                                    "snap_image_area_enable", "park_detect_on_line_enable"};
 const char* const kVideoKeys[] = {"brightness", "contrast",   "saturation",
                                   "hue",        "max_expose", "max_gain"};
-
-// Serialises the read-modify-write of the group by concurrent requests.
-std::mutex& GroupMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-const Json::Value& Field(const Json::Value& obj, const char* key) {
-  static const Json::Value null_value;
-  if (!obj.isObject()) return null_value;
-  const Json::Value* found = obj.find(key, key + std::char_traits<char>::length(key));
-  return found != nullptr ? *found : null_value;
-}
-
-const Json::Value& Body(const JsonRequest& request) { return Field(request.root, "body"); }
 
 Json::Value VideoDefaults() {
   Json::Value d(Json::objectValue);
@@ -79,36 +65,9 @@ Json::Value VideoDefaults() {
 }
 
 // The group with every missing key filled from the defaults.
-Json::Value Load(const CameraSimulator& sim) {
-  Json::Value config = sim.GetConfig(kGroup);
-  if (!config.isObject()) config = Json::Value(Json::objectValue);
-  const Json::Value defaults = VideoDefaults();
-  for (const auto& key : defaults.getMemberNames()) {
-    if (!config.isMember(key)) config[key] = defaults[key];
-  }
-  return config;
-}
-
-// Applies change to the stored group under the group lock.
-template <typename F>
-void Update(CameraSimulator& sim, F change) {
-  std::lock_guard<std::mutex> lock(GroupMutex());
-  Json::Value config = Load(sim);
-  change(config);
-  sim.SetConfig(kGroup, config);
-}
-
-Reply Ok(const JsonRequest& request, const Json::Value& body = Json::Value(Json::objectValue)) {
-  return JsonReply(StateObject(request.type, 200, body));
-}
-
-Reply Refused(const JsonRequest& request) { return JsonReply(StateObject(request.type, 400)); }
-
-bool AllUInts(const Json::Value& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!Field(obj, key).isUInt()) return false;
-  }
-  return true;
+ConfigGroup& Config() {
+  static ConfigGroup group(kGroup, [](const CameraSimulator&) { return VideoDefaults(); });
+  return group;
 }
 
 std::string Base64Encode(const std::string& bytes) {
@@ -127,7 +86,7 @@ Json::UInt Packed(const Json::Value& x, const Json::Value& y) {
 // ---- OSD, form login (percent, raw UTF-8) ----------------------------------------
 
 Reply GetOsdCfg(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value date(Json::objectValue);
   date["date_enable"] = c["date_enable"];
   date["dateformat"] = c["date_format"];
@@ -154,13 +113,15 @@ Reply SetOsdCfg(const JsonRequest& request, CameraSimulator& sim) {
   const Json::Value& date = Field(Body(request), "osd_date");
   const Json::Value& time = Field(Body(request), "osd_time");
   const Json::Value& text = Field(Body(request), "osd_text");
-  if (!AllUInts(date, {"date_enable", "dateformat", "datepositionX", "datepositionY"}) ||
-      !AllUInts(time, {"time_enable", "timeformat", "timepositionX", "timepositionY"}) ||
-      !AllUInts(text, {"text_enable", "textpositionX", "textpositionY"}) ||
+  if (!AllMembers(date, {"date_enable", "dateformat", "datepositionX", "datepositionY"},
+                  &Json::Value::isUInt) ||
+      !AllMembers(time, {"time_enable", "timeformat", "timepositionX", "timepositionY"},
+                  &Json::Value::isUInt) ||
+      !AllMembers(text, {"text_enable", "textpositionX", "textpositionY"}, &Json::Value::isUInt) ||
       !Field(text, "textbuf").isString()) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["date_enable"] = date["date_enable"];
     c["date_format"] = date["dateformat"];
     c["date_x"] = date["datepositionX"].asUInt() * 10;
@@ -180,7 +141,7 @@ Reply SetOsdCfg(const JsonRequest& request, CameraSimulator& sim) {
 // ---- OSD, JSON login (packed thousandths, base64 of UTF-8) -----------------------
 
 Reply GetOsdPrm(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value date(Json::objectValue);
   date["date_format"] = c["date_format"];
   date["enable"] = c["date_enable"];
@@ -214,13 +175,14 @@ Reply SetOsdPrm(const JsonRequest& request, CameraSimulator& sim) {
   if (!texts.isArray() || texts.size() != 1) return Refused(request);
   const Json::Value& text = texts[0u];
   std::string utf8;
-  if (!AllUInts(date, {"date_format", "enable", "pos"}) ||
-      !AllUInts(time, {"time_format", "enable", "pos"}) || !AllUInts(text, {"enable", "pos"}) ||
+  if (!AllMembers(date, {"date_format", "enable", "pos"}, &Json::Value::isUInt) ||
+      !AllMembers(time, {"time_format", "enable", "pos"}, &Json::Value::isUInt) ||
+      !AllMembers(text, {"enable", "pos"}, &Json::Value::isUInt) ||
       !Field(text, "context").isString() ||
       !detail::Base64Decode(text["context"].asString(), utf8)) {
     return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     c["date_format"] = date["date_format"];
     c["date_enable"] = date["enable"];
     c["date_x"] = date["pos"].asUInt() >> 16;
@@ -240,7 +202,7 @@ Reply SetOsdPrm(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Image settings ------------------------------------------------------------
 
 Reply GetVideoParam(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value video(Json::objectValue);
   for (const char* key : kVideoKeys) video[key] = c[key];
   Json::Value body(Json::objectValue);
@@ -253,7 +215,7 @@ Reply SetVideoParam(const JsonRequest& request, CameraSimulator& sim) {
   for (const char* key : kVideoKeys) {
     if (!Field(video, key).isUInt()) return Refused(request);
   }
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     for (const char* key : kVideoKeys) c[key] = video[key];
   });
   return Ok(request);
@@ -262,7 +224,7 @@ Reply SetVideoParam(const JsonRequest& request, CameraSimulator& sim) {
 // ---- Result parameters -----------------------------------------------------------
 
 Reply GetResultParam(const JsonRequest& request, CameraSimulator& sim) {
-  const Json::Value c = Load(sim);
+  const Json::Value c = Config().Load(sim);
   Json::Value body(Json::objectValue);
   for (const char* key : kResultKeys) body[key] = c[key];
   return Ok(request, body);
@@ -280,7 +242,7 @@ Reply SetResultParam(const JsonRequest& request, CameraSimulator& sim) {
     any = true;
   }
   if (!any) return Refused(request);
-  Update(sim, [&](Json::Value& c) {
+  Config().Update(sim, [&](Json::Value& c) {
     for (const char* key : kResultKeys) {
       if (!Field(body, key).isNull()) c[key] = body[key];
     }
@@ -292,14 +254,14 @@ Reply SetResultParam(const JsonRequest& request, CameraSimulator& sim) {
 
 Reply GetModel(const JsonRequest& request, CameraSimulator& sim, const char* key) {
   Json::Value body(Json::objectValue);
-  body["model"] = Load(sim)[key];
+  body["model"] = Config().Load(sim)[key];
   return Ok(request, body);
 }
 
 Reply SetModel(const JsonRequest& request, CameraSimulator& sim, const char* key) {
   const Json::Value& model = Field(Body(request), "model");
   if (!model.isInt()) return Refused(request);
-  Update(sim, [&](Json::Value& c) { c[key] = model; });
+  Config().Update(sim, [&](Json::Value& c) { c[key] = model; });
   return Ok(request);
 }
 

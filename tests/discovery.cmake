@@ -9,11 +9,22 @@
 # leaves them out.
 set(KX_FIXED_PORTS_LOCK kx_fixed_ports)
 
-file(GLOB KX_MULTICAST_TEST_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_CURRENT_SOURCE_DIR}/multicast/*_test.cpp)
-foreach(src ${KX_MULTICAST_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  add_executable(${name} ${src})
+set(KX_MULTICAST_TESTS
+  guidance_root_test
+  multicast_channel_test
+  root_ops_test
+  root_session_test
+  root_update_concurrency_test
+  root_update_test
+  search_concurrency_test
+  search_test
+  setup_concurrency_test
+  setup_test)
+list(TRANSFORM KX_MULTICAST_TESTS PREPEND multicast/ OUTPUT_VARIABLE KX_MULTICAST_TEST_SOURCES)
+list(TRANSFORM KX_MULTICAST_TEST_SOURCES APPEND .cpp)
+kx_require_listed("multicast/*_test.cpp" ${KX_MULTICAST_TEST_SOURCES})
+foreach(name ${KX_MULTICAST_TESTS})
+  add_executable(${name} multicast/${name}.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                                              ${CMAKE_CURRENT_SOURCE_DIR}/multicast)
   target_link_libraries(${name} PRIVATE kxsdk_api camsim GTest::gtest)

@@ -329,6 +329,20 @@ TEST_P(IdentityExports, EdgesOfTheReplies) {
   EXPECT_EQ(KxBLN_Sdk_SetDeviceTime(handle, &time), -1);
 }
 
+// The library prints only the system's own texts of multicast and thread set-up
+// failures: an ordinary session, a refused request and a second login print nothing.
+TEST_P(IdentityExports, OrdinaryCallsPrintNothing) {
+  ::testing::internal::CaptureStdout();
+  char name[32] = {};
+  EXPECT_EQ(KxBLN_Sdk_GetDeviceName(handle, name, sizeof(name)), 0);
+  EXPECT_EQ(KxBLN_Sdk_SetDeviceName(handle, kGbName, 1), 0);
+  sim.QueueFault({camsim::Fault::Kind::NotFound, 0});
+  EXPECT_EQ(KxBLN_Sdk_GetDeviceName(handle, name, sizeof(name)), -1);
+  const int other = KxBLN_Sdk_Open("127.0.0.1", sim.port(), User().c_str(), "wrong");
+  if (other != 0) KxBLN_Sdk_Close(other);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, IdentityExports,
                          ::testing::Values(CameraKind::Kind1Only, CameraKind::Kind2),
                          [](const ::testing::TestParamInfo<CameraKind>& info) {

@@ -352,6 +352,65 @@ TEST_F(TypedGetters, OtherKindsAndNonObjects) {
   EXPECT_EQ(FindMember(obj_, nullptr), nullptr);
 }
 
+// The lenient reads: a missing or null member is the empty value, a member of the
+// wanted kind reads as it is, and any other kind refuses with out unchanged.
+TEST_F(TypedGetters, LenientReadsTakeMissingAndNullAsEmpty) {
+  using namespace kxsdk::json;
+  struct Case {
+    const char* key;
+    bool int_ok, uint_ok, int64_ok, text_ok, object_ok;
+    int64_t value;
+  };
+  const std::vector<Case> cases = {
+      {"i", true, false, true, false, false, -7},
+      {"u", false, true, true, false, false, 4294967295LL},
+      {"r", false, false, false, false, false, 0},
+      {"s", false, false, false, true, false, 0},
+      {"o", false, false, false, false, true, 0},
+      {"a", false, false, false, false, false, 0},
+      {"n", true, true, true, true, true, 0},
+      {"missing", true, true, true, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t i = 99;
+    uint32_t u = 99;
+    int64_t l = 99;
+    std::string t = "keep";
+    const Json::Value* o = nullptr;
+    EXPECT_EQ(IntOrZero(obj_, c.key, i), c.int_ok) << c.key;
+    EXPECT_EQ(UIntOrZero(obj_, c.key, u), c.uint_ok) << c.key;
+    EXPECT_EQ(Int64OrZero(obj_, c.key, l), c.int64_ok) << c.key;
+    EXPECT_EQ(TextOrEmpty(obj_, c.key, t), c.text_ok) << c.key;
+    EXPECT_EQ(ObjectOrEmpty(obj_, c.key, o), c.object_ok) << c.key;
+    const std::string key = c.key;
+    EXPECT_EQ(MissingOrNull(obj_, c.key), key == "n" || key == "missing") << c.key;
+    EXPECT_EQ(i, c.int_ok ? c.value : 99) << c.key;
+    EXPECT_EQ(u, c.uint_ok ? static_cast<uint32_t>(c.value) : 99u) << c.key;
+    EXPECT_EQ(l, c.int64_ok ? c.value : 99) << c.key;
+    if (!c.text_ok) {
+      EXPECT_EQ(t, "keep") << c.key;
+    }
+    if (c.object_ok) {
+      ASSERT_NE(o, nullptr) << c.key;
+      EXPECT_TRUE(o->isObject()) << c.key;
+    } else {
+      EXPECT_EQ(o, nullptr) << c.key;
+    }
+  }
+  std::string t;
+  ASSERT_TRUE(TextOrEmpty(obj_, "s", t));
+  EXPECT_EQ(t, "200");
+  const Json::Value* o = nullptr;
+  ASSERT_TRUE(ObjectOrEmpty(obj_, "o", o));
+  EXPECT_EQ(o, &obj_["o"]);  // the member itself, not a copy
+  ASSERT_TRUE(ObjectOrEmpty(obj_, "n", o));
+  EXPECT_TRUE(o->empty());
+  // A non-object holds no member: everything reads as missing.
+  int32_t i = 99;
+  EXPECT_TRUE(IntOrZero(Json::Value(5), "i", i));
+  EXPECT_EQ(i, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Reply acceptance
 

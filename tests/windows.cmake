@@ -65,20 +65,30 @@ function(kx_add_wine_test name src dll_pattern)
   set_tests_properties(${name} PROPERTIES LABELS "${label};windows" TIMEOUT 120)
 endfunction()
 
-file(GLOB KX_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win_*_test.cpp)
-foreach(name ${KX_WIN_SHARED_TESTS})
-  list(APPEND KX_WIN_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
-endforeach()
-foreach(src ${KX_WIN_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  kx_add_wine_test(${name} ${src} "_dll_" sh ${kx_run}/with-camsim.sh "${KX_HOST_CAMSIM}")
+set(KX_WIN_TESTS
+  win_dll_http_test
+  win_encode_test
+  win_multicast_options_test
+  win_platform_test
+  win_sockets_test
+  win_streamclient_concurrency_test
+  win_video_concurrency_test)
+list(TRANSFORM KX_WIN_TESTS APPEND .cpp OUTPUT_VARIABLE KX_WIN_TEST_SOURCES)
+kx_require_listed("win_*_test.cpp" ${KX_WIN_TEST_SOURCES})
+foreach(name ${KX_WIN_TESTS} ${KX_WIN_SHARED_TESTS})
+  kx_add_wine_test(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp "_dll_"
+                   sh ${kx_run}/with-camsim.sh "${KX_HOST_CAMSIM}")
 endforeach()
 
-file(GLOB KX_WIN_MULTICAST_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_CURRENT_SOURCE_DIR}/win_multicast/*_test.cpp)
-foreach(src ${KX_WIN_MULTICAST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  set(name win_multicast_${name})
+set(KX_WIN_MULTICAST_TESTS
+  dll_search_test
+  search_test)
+list(TRANSFORM KX_WIN_MULTICAST_TESTS PREPEND win_multicast/ OUTPUT_VARIABLE KX_WIN_MULTICAST_SOURCES)
+list(TRANSFORM KX_WIN_MULTICAST_SOURCES APPEND .cpp)
+kx_require_listed("win_multicast/*_test.cpp" ${KX_WIN_MULTICAST_SOURCES})
+foreach(test ${KX_WIN_MULTICAST_TESTS})
+  set(name win_multicast_${test})
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/win_multicast/${test}.cpp)
   kx_add_wine_test(${name} ${src} "^win_multicast_dll_"
                    sh ${kx_run}/with-multicast-cameras.sh "${KX_HOST_MULTICAST_CAMERA}")
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK kx_fixed_ports)

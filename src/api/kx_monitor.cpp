@@ -109,13 +109,14 @@ void GetDeviceStateThread(void* argument) {
     }
     const int n = static_cast<int>(handles.size());
     for (int i = 0; i < n && m.running.load(); ++i) {
-      if (handles[i] == 0 ||
-          static_cast<unsigned>(handles[i]) % kMonitorThreadCount != static_cast<unsigned>(k)) {
+      const int handle = handles[static_cast<std::size_t>(i)];
+      if (handle == 0 ||
+          static_cast<unsigned>(handle) % kMonitorThreadCount != static_cast<unsigned>(k)) {
         continue;
       }
-      const Probe probe = IsDeviceConnect(handles[i]);
+      const Probe probe = IsDeviceConnect(handle);
       if (probe == Probe::Stopped || !m.running.load()) break;
-      GetParkDeviceConnectStateAndReport(handles[i], probe == Probe::Connected);
+      GetParkDeviceConnectStateAndReport(handle, probe == Probe::Connected);
       if (!MonitorSleep(SleepMsByCount(n))) break;
     }
     MonitorSleep(SleepMsByCount(n));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/inet_text.h"
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "kxBaylineSdk.h"
 #include "kx_frame.h"
@@ -16,6 +17,7 @@
 #include "kx_root.h"
 #include "kx_root_session.h"
 
+using kxsdk::FieldText;
 using kxsdk::api::Fixed;
 using kxsdk::api::GetParkDeviceType;
 using kxsdk::api::Guard;
@@ -26,6 +28,7 @@ using kxsdk::api::Route;
 using kxsdk::api::RunGet;
 using kxsdk::api::RunSet;
 using kxsdk::api::WithRootSession;
+using kxsdk::inet::IsAddressText;
 
 namespace {
 
@@ -45,21 +48,6 @@ constexpr char kHttpGetV2[] =
 // camera's own address.
 constexpr int kDuplicateNode = 11;
 
-// The record text of a char[N] field: up to its NUL, or all N bytes.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  const void* nul = std::memchr(field, 0, N);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : N);
-}
-
-// An IPv4 address text: inet_addr converts it, and not to INADDR_NONE, so
-// 255.255.255.255 is refused too.
-bool IsIpText(const std::string& text) {
-  return kxsdk::inet::InetAddr(text.c_str()) != kxsdk::inet::kNone;
-}
-
-bool IsIpText(const char* text) { return text != nullptr && IsIpText(std::string(text)); }
-
 bool IsZeroOrOne(std::uint32_t value) { return value == 0 || value == 1; }
 
 }  // namespace
@@ -73,7 +61,7 @@ bool CheckHttpPlateRepeatCfg(const KX_HTTP_PLATE_REPEAT_CFG* cfg) {
 }
 
 bool CheckHttpServerParam(const KX_HTTP_SERVER_PARAMETER* param) {
-  return param != nullptr && IsIpText(FieldText(param->server_addr)) &&
+  return param != nullptr && IsAddressText(FieldText(param->server_addr)) &&
          IsZeroOrOne(param->big_image_enable) && IsZeroOrOne(param->push_enable) &&
          IsZeroOrOne(param->small_image_enable) && param->timeout >= 1 && param->timeout <= 3 &&
          param->push_addr[0] != '\0';
@@ -193,7 +181,7 @@ int KxBLN_Sdk_GetHttpPlateRepeatCfg(int handle, KX_HTTP_PLATE_REPEAT_CFG* cfg) {
 int KxBLN_Sdk_RootSetPushAddr(const char* ip, const KX_HTTP_SERVER_PARAMETER* param) {
   return Guard(-1, [&] {
     if (ip == nullptr || param == nullptr) return -1;
-    if (!IsIpText(ip) || !CheckHttpServerParam(param)) return -1;
+    if (!IsAddressText(ip) || !CheckHttpServerParam(param)) return -1;
     // No session: the camera takes this one request without a login, so neither a
     // cookie nor credentials go with it.
     return kxsdk::api::RootHttpCommonTransSend(ip, kRootSessionPort, kRootPath,
@@ -204,7 +192,7 @@ int KxBLN_Sdk_RootSetPushAddr(const char* ip, const KX_HTTP_SERVER_PARAMETER* pa
 int KxBLN_Sdk_RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes,
                                    unsigned int count) {
   return Guard(-1, [&] {
-    if (!IsIpText(ip) || nodes == nullptr) return -1;
+    if (!IsAddressText(ip) || nodes == nullptr) return -1;
     // Duplicates, before any traffic: a node naming the camera itself, or repeating
     // a later node (two empty entries count as equal).
     const std::string own = ip;
@@ -218,7 +206,7 @@ int KxBLN_Sdk_RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nod
     // A node text that is not an address would travel as 255.255.255.255.
     for (unsigned int i = 0; i < count; ++i) {
       const std::string address = FieldText(nodes[i].s_addr);
-      if (!address.empty() && !IsIpText(address)) return -1;
+      if (!address.empty() && !IsAddressText(address)) return -1;
     }
     const unsigned int time = kxsdk::api::DstNodeTime(own);
     const std::string text = CJsonConvert::SetDeviceRalateText(nodes, count, time);
@@ -236,7 +224,7 @@ int KxBLN_Sdk_RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nod
 
 int KxBLN_Sdk_RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE* nodes, int count) {
   return Guard(-1, [&] {
-    if (count <= 0 || nodes == nullptr || !IsIpText(ip)) return -1;
+    if (count <= 0 || nodes == nullptr || !IsAddressText(ip)) return -1;
     const std::string text = CJsonConvert::GetDeviceRalateText();
     std::string reply;
     const int sent = WithRootSession(ip, [&](int handle) {

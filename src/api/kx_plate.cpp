@@ -45,7 +45,8 @@ int KindOf(parking_device& device) { return device.GetIsFiclogin() ? 2 : 1; }
 // no control character (which could split the request line or headers) and no ".."
 // segment (which would climb out of the image folder).
 bool IsSafeImageName(const std::string& name) {
-  for (const unsigned char c : name) {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
   }
   size_t start = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/inet_text.h"
+#include "common/record_text.h"
 #include "discovery/changedevicenetwork.h"
 #include "json/json_convert.h"
 #include "kxBaylineSdk.h"
@@ -24,20 +25,15 @@ constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 // The JSON set-IP text goes out in groups of at most this many entries.
 constexpr unsigned kSetIpGroupSize = 10;
 
-// A record's text field, which need not be terminated inside its array.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-bool IsIP(const std::string& text) { return kxsdk::inet::InetAddr(text.c_str()) != kNoAddress; }
+using kxsdk::FieldText;
+using kxsdk::inet::IsAddressText;
 
 // Every address parses, ip and gateway share the subnet, and the mask is usable.
 bool EntryIsValid(const KX_IP_CONFIG_PARAMTER& entry) {
   const std::string ip = FieldText(entry.ip);
   const std::string gateway = FieldText(entry.gateway);
   const std::string netmask = FieldText(entry.netmask);
-  if (!IsIP(ip) || !IsIP(gateway) || !IsIP(netmask)) return false;
+  if (!IsAddressText(ip) || !IsAddressText(gateway) || !IsAddressText(netmask)) return false;
   const std::uint32_t a = kxsdk::inet::InetAddr(ip.c_str());
   const std::uint32_t g = kxsdk::inet::InetAddr(gateway.c_str());
   const std::uint32_t m = kxsdk::inet::InetAddr(netmask.c_str());

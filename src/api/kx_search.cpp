@@ -23,6 +23,7 @@
 #include "common/kxthread.h"
 #include "common/inet_text.h"
 #include "common/platform.h"
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "kxBaylineSdk.h"
 #include "kx_guard.h"
@@ -32,6 +33,8 @@ namespace {
 
 namespace platform = kxsdk::platform;
 using Clock = std::chrono::steady_clock;
+using kxsdk::FieldText;
+using kxsdk::inet::IsAddressText;
 
 constexpr int kCycleMs = 100;          // one cycle of the search loop
 constexpr long long kResendCycles = 100;  // the request goes out again every 10 s
@@ -41,12 +44,6 @@ using kxsdk::api::SearchDeviceParam;
 using kxsdk::api::SearchRuntime;
 
 SearchRuntime& State() { return kxsdk::api::TheRuntime().search; }
-
-bool IsIP(const char* field) {
-  char text[sizeof(KX_DEVICE_FILTER_CFG::sip) + 1] = {0};
-  std::memcpy(text, field, sizeof(KX_DEVICE_FILTER_CFG::sip));
-  return kxsdk::inet::InetAddr(text) != 0xFFFFFFFFu;
-}
 
 bool IsEmpty(const char* field) { return field[0] == '\0'; }
 
@@ -176,8 +173,8 @@ int SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* user, int seconds,
   const std::shared_ptr<kxsdk::CMultiCast> channel = kxsdk::api::MulticastChannel();
   if (!channel || seconds == 0) return -1;
   if (filter != nullptr) {
-    if (!IsEmpty(filter->eip) && !IsIP(filter->eip)) return -1;
-    if (!IsEmpty(filter->sip) && !IsIP(filter->sip)) return -1;
+    if (!IsEmpty(filter->eip) && !IsAddressText(FieldText(filter->eip))) return -1;
+    if (!IsEmpty(filter->sip) && !IsAddressText(FieldText(filter->sip))) return -1;
   }
   const std::uint32_t id = kxsdk::api::NextSearchId();
   const std::string request = CJsonConvert::SearchDeviceText(id, filter);

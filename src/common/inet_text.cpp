@@ -77,6 +77,10 @@ std::uint32_t InetAddr(const char* text) {
   return (host >> 24) | ((host >> 8) & 0xFF00u) | ((host << 8) & 0xFF0000u) | (host << 24);
 }
 
+bool IsAddressText(const char* text) { return text != nullptr && InetAddr(text) != kNone; }
+
+bool IsAddressText(const std::string& text) { return IsAddressText(text.c_str()); }
+
 std::string AddressText(std::uint32_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", address & 0xFFu, (address >> 8) & 0xFFu,

@@ -15,6 +15,12 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // INADDR_NONE
 // kNone for anything else, so "255.255.255.255" gives kNone as well.
 std::uint32_t InetAddr(const char* text);
 
+// True when text is an address InetAddr converts (so not 255.255.255.255 either);
+// false for a null text. Takes a terminated text: read a record field through
+// FieldText (common/record_text.h) first.
+bool IsAddressText(const char* text);
+bool IsAddressText(const std::string& text);
+
 // The dotted text of an address number ("192.168.1.100").
 std::string AddressText(std::uint32_t address);
 

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "common/kx_settings.h"
+#include "common/record_text.h"
 
 namespace kxsdk::device {
 namespace {
@@ -307,7 +308,7 @@ const char* AesCtrEncrypt(const char* text, int bits, const std::string& passphr
   const std::size_t full_blocks = n / kBlockSize;
   for (std::size_t b = 0; b < full_blocks; ++b) {
     EncryptBlock(work, counter, keystream);
-    for (int i = 0; i < kBlockSize; ++i) {
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
       cipher[b * kBlockSize + i] = static_cast<std::uint8_t>(plain[b * kBlockSize + i] ^ keystream[i]);
     }
     IncrementCounter(counter);
@@ -453,6 +454,18 @@ char* base64_decode(const char* text, int* length) {
   out[o] = '\0';
   if (length != nullptr) *length = static_cast<int>(o);
   return out;
+}
+
+std::string Gb2312ToUtf8(const std::string& gb2312) {
+  if (gb2312.empty()) return std::string();
+  const CText utf8(gb2312_to_utf8(gb2312.c_str()));
+  return utf8 ? std::string(utf8.get()) : std::string();
+}
+
+std::string Utf8ToGb2312(const std::string& utf8) {
+  if (utf8.empty()) return std::string();
+  const CText gb2312(utf8_to_gb2312(utf8.c_str()));
+  return gb2312 ? std::string(gb2312.get()) : std::string();
 }
 
 }  // namespace kxsdk::device

@@ -55,4 +55,9 @@ char* gb2312_to_utf8(const char* text);
 // UTF-8 -> GB2312 copy, likewise.
 char* utf8_to_gb2312(const char* text);
 
+// The same conversions as texts (up to the input's first NUL): empty for an empty
+// input or when the conversion gives nothing.
+std::string Gb2312ToUtf8(const std::string& gb2312);
+std::string Utf8ToGb2312(const std::string& utf8);
+
 }  // namespace kxsdk::device

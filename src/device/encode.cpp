@@ -45,7 +45,7 @@ bool PassesUtf8Test(const unsigned char* text, std::size_t length, bool accept_f
     const int follow = FollowBytes(c);
     if (follow == 0) return false;  // 0x80-0xDF: stray or two-byte lead
     if (length - i - 1 < static_cast<std::size_t>(follow)) return false;
-    for (int k = 1; k <= follow; ++k) {
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(follow); ++k) {
       if ((text[i + k] & 0xC0) != 0x80) return false;
     }
     i += static_cast<std::size_t>(follow) + 1;

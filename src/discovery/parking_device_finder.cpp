@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 
 namespace {
@@ -20,14 +21,6 @@ std::uint16_t Read16(const unsigned char* p) {
 std::uint32_t Read32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Copies text into a field of `size` bytes: at most size - 1 bytes, terminated.
-void CopyText(char* field, std::size_t size, const char* text) {
-  std::size_t n = std::strlen(text);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(field, text, n);
-  field[n] = '\0';
 }
 
 // Length of the longest prefix of a GB2312 text (NUL-terminated) of at most `limit`
@@ -87,10 +80,10 @@ bool ParkingDeviceFinder::DecodeAnnouncement(const char* sender, const unsigned 
   std::snprintf(serial, sizeof serial, "%08x-%08x",
                 static_cast<unsigned>(Read32(data + kSerialHighOffset)),
                 static_cast<unsigned>(Read32(data + kSerialLowOffset)));
-  CopyText(out->dev_addr, sizeof out->dev_addr, sender != nullptr ? sender : "");
+  kxsdk::StoreText(out->dev_addr, sizeof out->dev_addr, sender != nullptr ? sender : "");
   DecodeName(data + kNameOffset, out->name, sizeof out->name);
-  CopyText(out->sn, sizeof out->sn, serial);
-  CopyText(out->mac, sizeof out->mac, serial);
+  kxsdk::StoreText(out->sn, sizeof out->sn, serial);
+  kxsdk::StoreText(out->mac, sizeof out->mac, serial);
   return true;
 }
 

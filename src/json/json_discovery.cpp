@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/inet_text.h"
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -16,16 +17,10 @@ namespace {
 using kxsdk::json::FindMember;
 using kxsdk::json::ParseObject;
 using kxsdk::json::WriteStyled;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 
 constexpr std::size_t kRecordText = 32;  // char[32] fields of the records
-
-// A record text field that may lack its terminator: its bytes up to the first NUL
-// or the field's end.
-std::string FieldText(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != '\0') ++n;
-  return std::string(field, n);
-}
 
 // The longest prefix of a UTF-8 text of at most limit bytes that ends on a
 // character boundary (continuation bytes 10xxxxxx never start the cut-off part).
@@ -45,11 +40,8 @@ void AddFilter(const KX_DEVICE_FILTER_CFG* filter, Json::Value& body) {
   if (filter == nullptr) return;
   const std::string name = FieldText(filter->name, sizeof filter->name);
   if (!name.empty()) {
-    char* utf8 = kxsdk::device::gb2312_to_utf8(name.c_str());
-    if (utf8 != nullptr) {
-      body["name"] = Utf8Prefix(utf8, kRecordText - 1);
-      std::free(utf8);
-    }
+    const kxsdk::CText utf8(kxsdk::device::gb2312_to_utf8(name.c_str()));
+    if (utf8) body["name"] = Utf8Prefix(utf8.get(), kRecordText - 1);
   }
   const std::string ver = FieldText(filter->ver, sizeof filter->ver);
   if (!ver.empty()) body["ver"] = ver;
@@ -66,13 +58,6 @@ void AddFilter(const KX_DEVICE_FILTER_CFG* filter, Json::Value& body) {
     body[end.key] = Json::Int(number == 0xFFFFFFFFu ? 0 : static_cast<std::int32_t>(number));
   }
   if (filter->ipfilt != 0) body["ipfilt"] = Json::UInt(filter->ipfilt);
-}
-
-// Copies bytes into a record text field: at most size - 1 bytes, terminated.
-void CopyField(char* field, std::size_t size, const std::string& bytes) {
-  const std::size_t n = bytes.size() < size - 1 ? bytes.size() : size - 1;
-  std::memcpy(field, bytes.data(), n);
-  field[n] = '\0';
 }
 
 // Reads an optional member of an object. Missing: true with `out` untouched; of
@@ -107,7 +92,7 @@ bool OptionalInteger(const Json::Value& obj, const char* key, std::uint32_t& out
 bool OptionalAddress(const Json::Value& obj, const char* key, char* field, std::size_t size) {
   std::uint32_t number = 0;
   if (!OptionalInteger(obj, key, number)) return false;
-  CopyField(field, size, kxsdk::inet::AddressText(number));
+  StoreText(field, size, kxsdk::inet::AddressText(number));
   return true;
 }
 
@@ -143,7 +128,7 @@ bool ParseDeviceBody(const Json::Value& root, KX_DEVICE_RELATION* out) {
   const Json::Value* body = FindMember(root, "body");
   if (body == nullptr || body->isNull()) {
     // No body: every field reads as 0 or empty.
-    CopyField(out->dev_addr, sizeof out->dev_addr, kxsdk::inet::AddressText(0));
+    StoreText(out->dev_addr, sizeof out->dev_addr, kxsdk::inet::AddressText(0));
     return true;
   }
   if (!body->isObject()) return false;
@@ -155,13 +140,13 @@ bool ParseDeviceBody(const Json::Value& root, KX_DEVICE_RELATION* out) {
   for (const auto& t : texts) {
     std::string value;
     if (!OptionalText(*body, t.key, value)) return false;
-    CopyField(t.field, kRecordText, value);
+    StoreText(t.field, kRecordText, value);
   }
   std::string uuid_bytes;
   if (!OptionalText(*body, "uuid", uuid_bytes)) return false;
   std::string uuid;
   if (JsonDiscoveryMessages::GetUuidText(uuid_bytes, uuid)) {
-    CopyField(out->uuid, sizeof out->uuid, uuid);
+    StoreText(out->uuid, sizeof out->uuid, uuid);
   }
   std::uint32_t major = 0;
   std::uint32_t minor = 0;

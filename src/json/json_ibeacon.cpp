@@ -7,17 +7,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace {
 
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::json::StyledRequest;
+using kxsdk::json::TextOrEmpty;
+using kxsdk::json::UIntOrZero;
 
 constexpr char kBusModule[] = "EVS_BUS_REQUEST";
 constexpr std::size_t kUuidTextLength = 36;
@@ -53,21 +59,6 @@ const char* const kNameTexts[4] = {
     "200",
 };
 
-std::string Styled(const char* type, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
 // The two bytes of the low 16 bits exchanged.
 uint16_t Swap16(uint32_t value) {
   return static_cast<uint16_t>(((value & 0xFFu) << 8) | ((value >> 8) & 0xFFu));
@@ -83,63 +74,11 @@ int HexDigit(char c) {
 
 bool IsDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
-// Member key of obj as an object to read from: a missing or null member reads as an
-// empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// Missing or null = empty; a string as it is (by length); other kinds refuse.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// Missing or null = 0; an int32 as it is; other kinds and numbers out of range refuse.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// Missing or null = 0; an integer in 0..UINT32_MAX as it is; anything else refuses.
-bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetUInt(obj, key, out);
-}
-
 // The "body" of a reply that passes the protocol check for type.
 bool ProtocolBody(const std::string& reply, const char* type, std::string& error,
                   Json::Value& root, const Json::Value*& body) {
   if (!CJsonConvert::IsProtocolText(reply, type, error, root)) return false;
   return ObjectOrEmpty(root, "body", body);
-}
-
-// Copies text (up to its first NUL) into buf: at most size - 1 bytes, the rest of
-// the buffer zeroed, so it is always terminated.
-void StoreText(char* buf, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(buf, text.data(), n);
-  std::memset(buf + n, 0, size - n);
 }
 
 // The protocol-checked int32 member key of type's reply body.
@@ -204,81 +143,80 @@ bool JsonIbeaconMessages::GetText(const std::string& uuid_text, std::string& out
 
 bool JsonIbeaconMessages::SetIbcParamText(const KX_IBC_PARAMETER* p, std::string& out) {
   if (p == nullptr) return false;
-  const void* nul = std::memchr(p->uuid, 0, sizeof(p->uuid));
-  const std::size_t length =
-      nul != nullptr ? static_cast<const char*>(nul) - p->uuid : sizeof(p->uuid);
   std::string bytes;
-  if (!GetText(std::string(p->uuid, length), bytes)) return false;
+  if (!GetText(kxsdk::FieldText(p->uuid), bytes)) return false;
   Json::Value body(Json::objectValue);
   // Built by length, so a 00 byte stays in the value and goes out as \u0000.
   body["uuid"] = Json::Value(bytes.data(), bytes.data() + bytes.size());
   body["major"] = static_cast<int>(Swap16(p->major));
   body["minor"] = static_cast<int>(Swap16(p->minor));
-  out = Styled("set_bt", body, kBusModule);
+  out = StyledRequest("set_bt", body, kBusModule);
   return true;
 }
 
-std::string JsonIbeaconMessages::GetIbcParamText() { return Styled("get_bt", kBusModule); }
+std::string JsonIbeaconMessages::GetIbcParamText() { return StyledRequest("get_bt", kBusModule); }
 
 std::string JsonIbeaconMessages::SetIbcPowText(int power) {
   Json::Value body(Json::objectValue);
   body["power"] = power;
-  return Styled("set_ibc_pow", body, kBusModule);
+  return StyledRequest("set_ibc_pow", body, kBusModule);
 }
 
-std::string JsonIbeaconMessages::GetIbcPowText() { return Styled("get_ibc_pow", kBusModule); }
+std::string JsonIbeaconMessages::GetIbcPowText() {
+  return StyledRequest("get_ibc_pow", kBusModule);
+}
 
 std::string JsonIbeaconMessages::SetIbcTestPowText(int power) {
   Json::Value body(Json::objectValue);
   body["power"] = power;
-  return Styled("set_ibc_txp", body);
+  return StyledRequest("set_ibc_txp", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcTestPowText() { return Styled("get_ibc_txp"); }
+std::string JsonIbeaconMessages::GetIbcTestPowText() { return StyledRequest("get_ibc_txp"); }
 
 std::string JsonIbeaconMessages::SetIbcNameText(const char* name) {
   Json::Value body(Json::objectValue);
   body["name"] = name != nullptr ? name : "";
-  return Styled("set_ibc_name", body);
+  return StyledRequest("set_ibc_name", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcNameText() { return Styled("get_ibc_name"); }
+std::string JsonIbeaconMessages::GetIbcNameText() { return StyledRequest("get_ibc_name"); }
 
 std::string JsonIbeaconMessages::SetIbcIdText(short id) {
   Json::Value body(Json::objectValue);
   body["time"] = id;
-  return Styled("set_ibc_id", body);
+  return StyledRequest("set_ibc_id", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcIdText() { return Styled("get_ibc_id"); }
+std::string JsonIbeaconMessages::GetIbcIdText() { return StyledRequest("get_ibc_id"); }
 
 std::string JsonIbeaconMessages::SetIbcContentText(const char* data) {
   Json::Value body(Json::objectValue);
   body["data"] = data != nullptr ? data : "";
-  return Styled("set_ibc_brodata", body);
+  return StyledRequest("set_ibc_brodata", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcContentText() { return Styled("get_ibc_brodata"); }
+std::string JsonIbeaconMessages::GetIbcContentText() { return StyledRequest("get_ibc_brodata"); }
 
 std::string JsonIbeaconMessages::SetIbcBroperText(int value) {
   Json::Value body(Json::objectValue);
   body["time"] = value;
-  return Styled("set_ibc_broper", body);
+  return StyledRequest("set_ibc_broper", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcBroperText() { return Styled("get_ibc_broper"); }
+std::string JsonIbeaconMessages::GetIbcBroperText() { return StyledRequest("get_ibc_broper"); }
 
 std::string JsonIbeaconMessages::SetIbcConntimeText(short time) {
   Json::Value body(Json::objectValue);
   body["time"] = time;
-  return Styled("set_ibc_conntime", body);
+  return StyledRequest("set_ibc_conntime", body);
 }
 
-std::string JsonIbeaconMessages::GetIbcConntimeText() { return Styled("get_ibc_conntime"); }
+std::string JsonIbeaconMessages::GetIbcConntimeText() { return StyledRequest("get_ibc_conntime"); }
 
-std::string JsonIbeaconMessages::GetIbcMacText() { return Styled("get_ibc_mac"); }
+std::string JsonIbeaconMessages::GetIbcMacText() { return StyledRequest("get_ibc_mac"); }
 
-std::string JsonIbeaconMessages::ResetIbcText() { return Styled("reset_ibc"); }
+std::string JsonIbeaconMessages::ResetIbcText() { return StyledRequest("reset_ibc"); }
 
 // ---- Reply parsers --------------------------------------------------------------
 

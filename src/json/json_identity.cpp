@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -19,12 +20,19 @@
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::device::Utf8ToGb2312;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
 using kxsdk::json::ParseObject;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::StyledRequest;
+using kxsdk::json::TextOrEmpty;
 
 constexpr char kBusModule[] = "SS_BUS_REQUEST";
 constexpr std::size_t kMaxDeviceNameBytes = 63;  // UTF-8 bytes of a name sent by form login
@@ -55,77 +63,6 @@ constexpr char kTimeFailed[] = "\xD6\xB4\xD0\xD0\xB3\xF6\xB4\xED";  // 执行出
 // The NTP parser's text for a server name that does not fit the record.
 constexpr char kNtpServerTooLong[] =  // 接收网络地址太长
     "\xBD\xD3\xCA\xD5\xCD\xF8\xC2\xE7\xB5\xD8\xD6\xB7\xCC\xAB\xB3\xA4";
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string Styled(const char* type) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-// Member key of obj as an object to read from: a missing or null member reads as
-// an empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// A text read without a kind test: missing or null = empty, a string as it is,
-// anything else refuses the reply.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// A number read without a kind test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// Copies text (up to its first NUL) into a char[size]: at most size - 1 bytes, the
-// rest of the array zeroed, so the field is always terminated.
-void StoreText(char* field, std::size_t size, const std::string& text) {
-  if (field == nullptr || size == 0) return;
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
-}
 
 // Reads one "%d" of scanf: blanks, an optional sign and at least one digit; the
 // value saturates at the int range. False (nothing consumed) without a digit.
@@ -167,17 +104,11 @@ void ScanDateTime(const char* text, uint32_t* const fields[6]) {
   }
 }
 
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
-}
-
 }  // namespace
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonIdentityMessages::GetDeviceNameText() { return Styled("get_device_name"); }
+std::string JsonIdentityMessages::GetDeviceNameText() { return StyledRequest("get_device_name"); }
 
 std::string JsonIdentityMessages::SetDeviceNameText(const char* name, unsigned int /*len*/) {
   std::string utf8;
@@ -188,20 +119,20 @@ std::string JsonIdentityMessages::SetDeviceNameText(const char* name, unsigned i
   if (utf8.size() > kMaxDeviceNameBytes) utf8.resize(kMaxDeviceNameBytes);
   Json::Value body(Json::objectValue);
   body["devicename"] = utf8;
-  return Styled("set_device_name", body);
+  return StyledRequest("set_device_name", body);
 }
 
-std::string JsonIdentityMessages::GetDeviceParamText() { return Styled("get_device_info"); }
+std::string JsonIdentityMessages::GetDeviceParamText() { return StyledRequest("get_device_info"); }
 
-std::string JsonIdentityMessages::GetDevicePosText() { return Styled("get_dev_pos"); }
+std::string JsonIdentityMessages::GetDevicePosText() { return StyledRequest("get_dev_pos"); }
 
 std::string JsonIdentityMessages::SetDevicePosText(int pos) {
   Json::Value body(Json::objectValue);
   body["pos"] = pos;
-  return Styled("set_dev_pos", body);
+  return StyledRequest("set_dev_pos", body);
 }
 
-std::string JsonIdentityMessages::GetNtpServerText() { return Styled("get_ntp_server"); }
+std::string JsonIdentityMessages::GetNtpServerText() { return StyledRequest("get_ntp_server"); }
 
 std::string JsonIdentityMessages::SetNtpServerText(const KX_NTP_SERVER_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -209,7 +140,7 @@ std::string JsonIdentityMessages::SetNtpServerText(const KX_NTP_SERVER_CFG* cfg)
   body["server"] = FieldText(cfg->server, sizeof(cfg->server));
   body["enable"] = cfg->enable;
   body["interval"] = cfg->interval;
-  return Styled("set_ntp_server", body);
+  return StyledRequest("set_ntp_server", body);
 }
 
 std::string JsonIdentityMessages::SetNtpServerTextV2(const KX_NTP_SERVER_CFG* cfg) {
@@ -218,10 +149,10 @@ std::string JsonIdentityMessages::SetNtpServerTextV2(const KX_NTP_SERVER_CFG* cf
   body["server"] = FieldText(cfg->server, sizeof(cfg->server));
   body["enable"] = cfg->enable;
   body["cycle"] = cfg->interval;
-  return Styled("ss_set_ntp_cfg", body, kBusModule);
+  return StyledRequest("ss_set_ntp_cfg", body, kBusModule);
 }
 
-std::string JsonIdentityMessages::GetDeviceTimeText() { return Styled("get_device_time"); }
+std::string JsonIdentityMessages::GetDeviceTimeText() { return StyledRequest("get_device_time"); }
 
 std::string JsonIdentityMessages::SetDeviceTimeText(const KX_DEVICE_TIME* time) {
   if (time == nullptr) return std::string();
@@ -235,7 +166,7 @@ std::string JsonIdentityMessages::SetDeviceTimeText(const KX_DEVICE_TIME* time) 
   clock["d_sec"] = time->sec;
   Json::Value body(Json::objectValue);
   body["devicetime"] = clock;
-  return Styled("set_device_time", body);
+  return StyledRequest("set_device_time", body);
 }
 
 std::string JsonIdentityMessages::SetDeviceTimeTextV2(const KX_DEVICE_TIME* time) {
@@ -248,7 +179,7 @@ std::string JsonIdentityMessages::SetDeviceTimeTextV2(const KX_DEVICE_TIME* time
                 static_cast<int>(time->sec));
   Json::Value body(Json::objectValue);
   body["datetime"] = text;
-  return Styled("ss_set_timing", body, kBusModule);
+  return StyledRequest("ss_set_timing", body, kBusModule);
 }
 
 std::string JsonIdentityMessages::SetUserPasswordText(const char* keyword, int len) {
@@ -258,7 +189,7 @@ std::string JsonIdentityMessages::SetUserPasswordText(const char* keyword, int l
   } else {
     body["user_param"] = "";
   }
-  return Styled("set_user_keyword", body);
+  return StyledRequest("set_user_keyword", body);
 }
 
 std::string JsonIdentityMessages::SetUserNamePasswordText(const std::string& user,
@@ -270,15 +201,17 @@ std::string JsonIdentityMessages::SetUserNamePasswordText(const std::string& use
   body["password"] = password;
   body["new_user"] = new_user;
   body["new_pass"] = new_pass;
-  return Styled("set_user_pass", body);
+  return StyledRequest("set_user_pass", body);
 }
 
-std::string JsonIdentityMessages::GetUserNamePasswordText() { return Styled("get_user_pass"); }
+std::string JsonIdentityMessages::GetUserNamePasswordText() {
+  return StyledRequest("get_user_pass");
+}
 
 std::string JsonIdentityMessages::SetResetCfgText(int level) {
   Json::Value body(Json::objectValue);
   body["level"] = level;
-  return Styled("reset_cfg", body);
+  return StyledRequest("reset_cfg", body);
 }
 
 // ---- Reply parsers --------------------------------------------------------------

@@ -7,89 +7,35 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace {
 
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::MissingOrNull;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::json::StyledRequest;
+using kxsdk::json::TextOrEmpty;
+using kxsdk::json::UIntOrZero;
 
 constexpr char kBusModule[] = "BUS_REQUEST_MESSAGE";
 constexpr char kEvsModule[] = "EVS_BUS_REQUEST";
 constexpr char kHttpModule[] = "HTTP_REQUEST_MESSAGE";
-
-// The styled text of {"type":type[,"module":module][,"body":body]}.
-std::string Styled(const char* type, const char* module = nullptr,
-                   const Json::Value* body = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  if (body != nullptr) root["body"] = *body;
-  return WriteStyled(root);
-}
-
-// True when key is absent from obj or holds null: such a member reads as 0 or "".
-bool Missing(const Json::Value& obj, const char* key) {
-  const Json::Value* member = FindMember(obj, key);
-  return member == nullptr || member->isNull();
-}
-
-// Member key of obj as an object to read from: missing or null reads as an empty
-// object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  if (Missing(obj, key)) {
-    out = &empty;
-    return true;
-  }
-  return kxsdk::json::GetObjectMember(obj, key, out);
-}
-
-// An unsigned number: missing or null = 0, an integer in 0..UINT32_MAX as it is,
-// anything else (a text, a negative number, a fraction) refuses the reply.
-bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
-  if (Missing(obj, key)) {
-    out = 0;
-    return true;
-  }
-  return GetUInt(obj, key, out);
-}
-
-// A signed number: missing or null = 0, an int32 as it is, anything else refuses.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  if (Missing(obj, key)) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// A text: missing or null = empty, a string as it is, anything else refuses.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  if (Missing(obj, key)) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
 
 // The "body" of an accepted reply, or false when the reply is refused.
 bool AcceptedBody(const std::string& reply, const char* type, std::string& error,
                   Json::Value& root, const Json::Value*& body) {
   return CJsonConvert::IsProtocolText(reply, type, error, root) &&
          ObjectOrEmpty(root, "body", body);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
 // The three colour values of the indicator lamp, read from a colour reply.
@@ -125,54 +71,58 @@ Json::Value ColorBody(const KX_PARKING_COLOR_CFG& cfg, bool with_alarm) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonLampMessages::GetParkingColorCfgText() { return Styled("get_parking_color_cfg"); }
+std::string JsonLampMessages::GetParkingColorCfgText() {
+  return StyledRequest("get_parking_color_cfg");
+}
 
 std::string JsonLampMessages::SetParkingColorCfgText(const KX_PARKING_COLOR_CFG* cfg) {
   if (cfg == nullptr) return std::string();
   const Json::Value body = ColorBody(*cfg, false);
-  return Styled("set_parking_color_cfg", nullptr, &body);
+  return StyledRequest("set_parking_color_cfg", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetParkingColorCfgTextV2() {
-  return Styled("get_parking_color_cfg", kBusModule);
+  return StyledRequest("get_parking_color_cfg", kBusModule);
 }
 
 std::string JsonLampMessages::SetParkingColorCfgTextV2(const KX_PARKING_COLOR_CFG* cfg) {
   if (cfg == nullptr) return std::string();
   const Json::Value body = ColorBody(*cfg, true);
-  return Styled("set_parking_color_cfg", kBusModule, &body);
+  return StyledRequest("set_parking_color_cfg", kBusModule, &body);
 }
 
-std::string JsonLampMessages::GetControlModeText() { return Styled("get_ctr_mdl", kBusModule); }
+std::string JsonLampMessages::GetControlModeText() {
+  return StyledRequest("get_ctr_mdl", kBusModule);
+}
 
 std::string JsonLampMessages::SetControlModeText(int mode) {
   Json::Value body(Json::objectValue);
   body["model"] = mode;
-  return Styled("set_ctr_mdl", nullptr, &body);
+  return StyledRequest("set_ctr_mdl", nullptr, &body);
 }
 
 std::string JsonLampMessages::SetDeviceLightColorText(int colour) {
   Json::Value body(Json::objectValue);
   body["led"] = colour;
-  return Styled("set_dev_led", kEvsModule, &body);
+  return StyledRequest("set_dev_led", kEvsModule, &body);
 }
 
 std::string JsonLampMessages::SetExternLightColorText(int index, int colour) {
   Json::Value body(Json::objectValue);
   body["index"] = index;
   body["led"] = colour;
-  return Styled("set_extern_dev_led", kEvsModule, &body);
+  return StyledRequest("set_extern_dev_led", kEvsModule, &body);
 }
 
 std::string JsonLampMessages::SetDeviceExtLedColor(int position, int colour) {
   Json::Value body(Json::objectValue);
   body["position"] = position;
   body["ext_led_color"] = colour;
-  return Styled("set_dev_ext_led", nullptr, &body);
+  return StyledRequest("set_dev_ext_led", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetDeviceExtLedCfgText() {
-  return Styled("get_ext_parking_color_cfg");
+  return StyledRequest("get_ext_parking_color_cfg");
 }
 
 std::string JsonLampMessages::SetDeviceExtLedCfgText(const KX_EXT_LED_COLOR_CFG* cfg) {
@@ -189,11 +139,11 @@ std::string JsonLampMessages::SetDeviceExtLedCfgText(const KX_EXT_LED_COLOR_CFG*
   Json::Value body(Json::objectValue);
   body["enable"] = static_cast<int>(cfg->enable);
   body["extledcolorcfg"] = items;
-  return Styled("set_ext_parking_color_cfg", nullptr, &body);
+  return StyledRequest("set_ext_parking_color_cfg", nullptr, &body);
 }
 
 std::string JsonLampMessages::GetParkingExtDeviceCfgText() {
-  return Styled("get_ext_device_cfg", kHttpModule);
+  return StyledRequest("get_ext_device_cfg", kHttpModule);
 }
 
 std::string JsonLampMessages::SetParkingExtDeviceCfgText(const KX_PARKING_EXT_DEVICE_CFG* cfg) {
@@ -201,7 +151,7 @@ std::string JsonLampMessages::SetParkingExtDeviceCfgText(const KX_PARKING_EXT_DE
   Json::Value body(Json::objectValue);
   body["ext_device_enable"] = static_cast<int>(cfg->ext_device_enable);
   body["ext_device_ip"] = FieldText(cfg->ext_device_ip, sizeof(cfg->ext_device_ip));
-  return Styled("set_ext_device_cfg", kHttpModule, &body);
+  return StyledRequest("set_ext_device_cfg", kHttpModule, &body);
 }
 
 // ---- Reply parsers --------------------------------------------------------------
@@ -266,7 +216,7 @@ bool JsonLampMessages::parseGetDeviceExtLedCfg(const std::string& reply,
     }
     static const Json::Value kNoElements(Json::arrayValue);
     const Json::Value* elements = &kNoElements;
-    if (!Missing(*body, "extledcolorcfg") &&
+    if (!MissingOrNull(*body, "extledcolorcfg") &&
         !kxsdk::json::GetArrayMember(*body, "extledcolorcfg", elements)) {
       return false;
     }
@@ -309,10 +259,7 @@ bool JsonLampMessages::praseParkingExtDeviceCfgText(const std::string& reply,
       return false;
     }
     cfg->ext_device_enable = static_cast<uint16_t>(enable);
-    std::memset(cfg->ext_device_ip, 0, sizeof(cfg->ext_device_ip));
-    const std::size_t n =
-        std::min(std::strlen(address.c_str()), sizeof(cfg->ext_device_ip) - 1);
-    std::memcpy(cfg->ext_device_ip, address.data(), n);
+    StoreText(cfg->ext_device_ip, address);
     return true;
   } catch (...) {
     return false;

@@ -9,18 +9,25 @@
 #include <vector>
 
 #include "common/inet_text.h"
+#include "common/record_text.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace {
 
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
+using kxsdk::json::Int64OrZero;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
 using kxsdk::json::ParseObject;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::StyledRequest;
+using kxsdk::json::TextOrEmpty;
 
 constexpr char kHttpModule[] = "HTTP_REQUEST_MESSAGE";
 constexpr char kRootModule[] = "HTTP_REQUEST_MESSAGE_ROOT";
@@ -71,84 +78,6 @@ constexpr char kNodeStateNot200[] =  // 返回的设备关联数据状态不为2
     "\xB7\xB5\xBB\xD8\xB5\xC4\xC9\xE8\xB1\xB8\xB9\xD8\xC1\xAA\xCA\xFD\xBE\xDD\xD7\xB4\xCC\xAC"
     "\xB2\xBB\xCE\xAA"
     "200";
-
-std::string Styled(const char* type, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  const void* nul = std::memchr(field, 0, N);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : N);
-}
-
-// Copies text (up to its first NUL) into a char[N]: at most N - 1 bytes, the rest of
-// the array zeroed, so the field is always terminated.
-template <std::size_t N>
-void StoreText(char (&field)[N], const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), N - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
-
-// Member key of obj as an object to read from: a missing or null member reads as an
-// empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
-}
-
-// A text read without a kind test: missing or null = empty, a string as it is,
-// anything else refuses the reply.
-bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out.clear();
-    return true;
-  }
-  return GetString(obj, key, out);
-}
-
-// A number read without a kind test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
-// The same for a 64-bit number.
-bool Int64OrZero(const Json::Value& obj, const char* key, int64_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt64(obj, key, out);
-}
 
 // A truth value: missing, null, false and 0 are false; true and any other number
 // true; a text, array or object refuses the reply.
@@ -218,7 +147,9 @@ Json::Value RegistrationBody(const Record& cfg, const char* addr_key, const std:
 
 // ---- Network settings and HTTP push: builders -------------------------------------
 
-std::string JsonNetworkMessages::GetParkingDeviceNetCfgText() { return Styled("get_device_net"); }
+std::string JsonNetworkMessages::GetParkingDeviceNetCfgText() {
+  return StyledRequest("get_device_net");
+}
 
 std::string JsonNetworkMessages::SetParkingDeviceNetCfgText(const KX_PARKING_DEVICE_NET_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -227,7 +158,7 @@ std::string JsonNetworkMessages::SetParkingDeviceNetCfgText(const KX_PARKING_DEV
   body["netmask"] = FieldText(cfg->netmask);
   body["gateway"] = FieldText(cfg->gateway);
   body["dnsserver"] = FieldText(cfg->dns);
-  return Styled("set_device_net", body);
+  return StyledRequest("set_device_net", body);
 }
 
 std::string JsonNetworkMessages::SetParkingDeviceNetCfgTextV2(
@@ -238,10 +169,10 @@ std::string JsonNetworkMessages::SetParkingDeviceNetCfgTextV2(
   body["netmask"] = FieldText(cfg->netmask);
   body["gateway"] = FieldText(cfg->gateway);
   body["dns"] = FieldText(cfg->dns);
-  return Styled("ss_set_rj45_net", body, "SS_BUS_REQUEST");
+  return StyledRequest("ss_set_rj45_net", body, "SS_BUS_REQUEST");
 }
 
-std::string JsonNetworkMessages::GetHttpParamText() { return Styled("get_http_server"); }
+std::string JsonNetworkMessages::GetHttpParamText() { return StyledRequest("get_http_server"); }
 
 std::string JsonNetworkMessages::SetHttpParamText(const KX_HTTP_SERVER_PARAMETER* param) {
   if (param == nullptr) return std::string();
@@ -253,11 +184,11 @@ std::string JsonNetworkMessages::SetHttpParamText(const KX_HTTP_SERVER_PARAMETER
   body["bigimage_enable"] = Json::UInt(param->big_image_enable);
   body["smallimage_enable"] = Json::UInt(param->small_image_enable);
   body["push_addr"] = FieldText(param->push_addr);
-  return Styled("set_http_server", body, kHttpModule);
+  return StyledRequest("set_http_server", body, kHttpModule);
 }
 
 std::string JsonNetworkMessages::GetHeartBeatCfgText() {
-  return Styled("get_http_reg", kHttpModule);
+  return StyledRequest("get_http_reg", kHttpModule);
 }
 
 std::string JsonNetworkMessages::SetHeartBeatCfgText(const KX_HTTP_HEART_BEAT_CFG* cfg) {
@@ -266,17 +197,19 @@ std::string JsonNetworkMessages::SetHeartBeatCfgText(const KX_HTTP_HEART_BEAT_CF
   body["type"] = Json::Int(cfg->type);
   body["cycle"] = Json::Int(cfg->cycle);
   body["push_addr"] = FieldText(cfg->push_addr);
-  return Styled("set_http_reg", body, kHttpModule);
+  return StyledRequest("set_http_reg", body, kHttpModule);
 }
 
-std::string JsonNetworkMessages::GetHttpPlateRepeatCfgText() { return Styled("GetRepeatCfg"); }
+std::string JsonNetworkMessages::GetHttpPlateRepeatCfgText() {
+  return StyledRequest("GetRepeatCfg");
+}
 
 std::string JsonNetworkMessages::SetHttpPlateRepeatCfgText(const KX_HTTP_PLATE_REPEAT_CFG* cfg) {
   if (cfg == nullptr) return std::string();
   Json::Value body(Json::objectValue);
   body["enable"] = Json::Int(cfg->enable);
   body["RepeatTime"] = Json::Int(cfg->repeat_time);
-  return Styled("SetRepeatCfg", body);
+  return StyledRequest("SetRepeatCfg", body);
 }
 
 // ---- Network settings and HTTP push: parsers --------------------------------------
@@ -422,7 +355,7 @@ bool JsonNetworkMessages::praseHttpPlateRepeatCfgText(const std::string& reply,
 
 // ---- Operations the cameras do not offer ------------------------------------------
 
-std::string JsonNetworkMessages::GetTcpServerText() { return Styled("get_wb_tcp_server"); }
+std::string JsonNetworkMessages::GetTcpServerText() { return StyledRequest("get_wb_tcp_server"); }
 
 std::string JsonNetworkMessages::SetTcpServerText(const KX_TCP_SERVER_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -430,7 +363,7 @@ std::string JsonNetworkMessages::SetTcpServerText(const KX_TCP_SERVER_CFG* cfg) 
   body["server_ip"] = FieldText(cfg->server_ip);
   body["server_port"] = Json::UInt(cfg->server_port);
   body["connect_enable"] = Json::Int(cfg->connect_enable);
-  return Styled("set_wb_tcp_server", body);
+  return StyledRequest("set_wb_tcp_server", body);
 }
 
 bool JsonNetworkMessages::praseTcpServerReplyText(const std::string& reply, KX_TCP_SERVER_CFG* cfg,
@@ -460,7 +393,7 @@ bool JsonNetworkMessages::praseTcpServerReplyText(const std::string& reply, KX_T
 }
 
 std::string JsonNetworkMessages::GetTcpServerStatusText() {
-  return Styled("get_wbtcp_connect_status");
+  return StyledRequest("get_wbtcp_connect_status");
 }
 
 bool JsonNetworkMessages::praseTcpServerStatusReplyText(const std::string& reply, int* status,
@@ -483,24 +416,26 @@ bool JsonNetworkMessages::praseTcpServerStatusReplyText(const std::string& reply
 
 std::string JsonNetworkMessages::HttpRegPlate(const KX_HTTP_REG_PLATE_CFG* cfg) {
   if (cfg == nullptr) return std::string();
-  return Styled("set_sdk_res", RegistrationBody(*cfg, "res_addr", FieldText(cfg->res_addr)));
+  return StyledRequest("set_sdk_res", RegistrationBody(*cfg, "res_addr", FieldText(cfg->res_addr)));
 }
 
 std::string JsonNetworkMessages::HttpRegSerial(const KX_HTTP_REG_SERIAL_CFG* cfg) {
   if (cfg == nullptr) return std::string();
-  return Styled("set_sdk_rs", RegistrationBody(*cfg, "rs_addr", FieldText(cfg->rs_addr)));
+  return StyledRequest("set_sdk_rs", RegistrationBody(*cfg, "rs_addr", FieldText(cfg->rs_addr)));
 }
 
 std::string JsonNetworkMessages::SetDeviceStatusText(const char* ip, int status) {
   Json::Value body(Json::objectValue);
   body["ip"] = ip != nullptr ? ip : "";
   body["frame_status"] = status;
-  return Styled("external_control_framestatus", body);
+  return StyledRequest("external_control_framestatus", body);
 }
 
 // ---- Guidance network ---------------------------------------------------------------
 
-std::string JsonNetworkMessages::GetDeviceRalateText() { return Styled("get_server", kRootModule); }
+std::string JsonNetworkMessages::GetDeviceRalateText() {
+  return StyledRequest("get_server", kRootModule);
+}
 
 std::string JsonNetworkMessages::SetDeviceRalateText(const KX_DEVICE_DST_NODE* nodes,
                                                      unsigned int count, unsigned int time) {
@@ -516,11 +451,11 @@ std::string JsonNetworkMessages::SetDeviceRalateText(const KX_DEVICE_DST_NODE* n
   Json::Value body(Json::objectValue);
   body["dis_addr"] = list;
   body["time"] = Json::UInt(time);
-  return Styled("set_server", body, kRootModule);
+  return StyledRequest("set_server", body, kRootModule);
 }
 
 std::string JsonNetworkMessages::GetParkingStatusText() {
-  return Styled("get_net_status", kBusModule);
+  return StyledRequest("get_net_status", kBusModule);
 }
 
 bool JsonNetworkMessages::praseDeviceRalateText(const std::string& reply,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -24,34 +25,20 @@ using kxsdk::json::ParseObject;
 using kxsdk::json::StringOrEmpty;
 using kxsdk::json::UIntOr0;
 using kxsdk::json::WriteStyled;
+using kxsdk::CText;
+using kxsdk::device::Gb2312ToUtf8;
+using kxsdk::device::Utf8ToGb2312;
+using kxsdk::StoreText;
 
 constexpr char kJsonDataError[] = "json data is error";
 constexpr char kAlgModule[] = "ALG_REQUEST_MESSAGE";
 constexpr size_t kMaxNameBytes = 127;  // longest parking-frame name sent or stored
-
-// Frees a malloc'd text of the conversion and base64 functions.
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
 
 // The member key of v, or a null value when v is no object or lacks it.
 const Json::Value& Sub(const Json::Value& v, const char* key) {
   static const Json::Value null_value;
   const Json::Value* found = FindMember(v, key);
   return found != nullptr ? *found : null_value;
-}
-
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
-}
-
-std::string Gb2312ToUtf8(const std::string& gb) {
-  if (gb.empty()) return std::string();
-  CText utf8(kxsdk::device::gb2312_to_utf8(gb.c_str()));
-  return utf8 ? std::string(utf8.get()) : std::string();
 }
 
 // The decoded text up to its first NUL; empty for text that is not base64.
@@ -65,14 +52,6 @@ std::string Base64Encode(const std::string& bytes) {
   CText encoded(kxsdk::device::base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
                                              static_cast<int>(bytes.size())));
   return encoded ? std::string(encoded.get()) : std::string();
-}
-
-// Clears the whole field, then copies at most size - 1 bytes of text (up to its
-// first NUL), so the field is always terminated.
-void StoreText(char* field, size_t size, const std::string& text) {
-  std::memset(field, 0, size);
-  const size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
 }
 
 // The part of a path after its last "/" (all of it when there is none).

@@ -28,6 +28,17 @@ const Json::CharReaderBuilder& ReplyReaderBuilder() {
   return *builder;
 }
 
+// A missing or null member as 0, else what get reads (false for another kind).
+template <typename T>
+bool OrZero(const Json::Value& obj, const char* key, T& out,
+            bool (*get)(const Json::Value&, const char*, T&)) {
+  if (MissingOrNull(obj, key)) {
+    out = 0;
+    return true;
+  }
+  return get(obj, key, out);
+}
+
 }  // namespace
 
 bool ParseObject(const std::string& text, Json::Value& out) {
@@ -126,6 +137,40 @@ std::string StringOrEmpty(const Json::Value& obj, const char* key) {
   std::string v;
   GetString(obj, key, v);
   return v;
+}
+
+bool MissingOrNull(const Json::Value& obj, const char* key) {
+  const Json::Value* member = FindMember(obj, key);
+  return member == nullptr || member->isNull();
+}
+
+bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
+  static const Json::Value* const empty = new Json::Value(Json::objectValue);  // never destroyed
+  if (MissingOrNull(obj, key)) {
+    out = empty;
+    return true;
+  }
+  return GetObjectMember(obj, key, out);
+}
+
+bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out) {
+  if (MissingOrNull(obj, key)) {
+    out.clear();
+    return true;
+  }
+  return GetString(obj, key, out);
+}
+
+bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
+  return OrZero(obj, key, out, GetInt);
+}
+
+bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out) {
+  return OrZero(obj, key, out, GetUInt);
+}
+
+bool Int64OrZero(const Json::Value& obj, const char* key, int64_t& out) {
+  return OrZero(obj, key, out, GetInt64);
 }
 
 }  // namespace kxsdk::json

@@ -52,4 +52,16 @@ int IntOr0(const Json::Value& obj, const char* key);
 uint32_t UIntOr0(const Json::Value& obj, const char* key);
 std::string StringOrEmpty(const Json::Value& obj, const char* key);
 
+// Lenient reads of the parsers that take a reply's members without a presence test:
+// a missing or null member reads as the empty value (an empty object, the empty
+// text, 0) and gives true; a member of the wanted kind (same kind rules as the
+// guarded getters) reads as it is; any other kind gives false with out unchanged,
+// and the parser refuses the reply.
+bool MissingOrNull(const Json::Value& obj, const char* key);
+bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out);
+bool TextOrEmpty(const Json::Value& obj, const char* key, std::string& out);
+bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out);
+bool UIntOrZero(const Json::Value& obj, const char* key, uint32_t& out);
+bool Int64OrZero(const Json::Value& obj, const char* key, int64_t& out);
+
 }  // namespace kxsdk::json

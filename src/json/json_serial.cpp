@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -22,13 +23,18 @@ const char* const SerialPushItemName[kSerialPushItemCount] = {
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetBool;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::MissingOrNull;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::json::StyledRequest;
 
 constexpr char kBusModule[] = "EVS_BUS_REQUEST";
 constexpr int kSerialLine = 2;  // the RS-485 line of the form-login cameras
@@ -41,65 +47,12 @@ constexpr char kSerialNotProtocol[] =  // 返回的串口数据不符合协议
 constexpr char kSerialNotSerial[] =  // 返回的数据不是串口信息
     "\xB7\xB5\xBB\xD8\xB5\xC4\xCA\xFD\xBE\xDD\xB2\xBB\xCA\xC7\xB4\xAE\xBF\xDA\xD0\xC5\xCF\xA2";
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string Styled(const char* type, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-std::string Styled(const char* type, Json::Value body, const char* module = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  root["body"] = std::move(body);
-  if (module != nullptr) root["module"] = module;
-  return WriteStyled(root);
-}
-
-// The record text of a char[size] field: up to its NUL, never beyond the field.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
-}
-
-// Copies text (up to its first NUL) into a char[size]: at most size - 1 bytes, the
-// rest of the field zeroed, so it is always terminated.
-void StoreText(char* field, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(std::strlen(text.c_str()), size - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, size - n);
-}
-
 // Standard base64 of length bytes; empty for none.
 std::string Base64(const char* data, unsigned int length) {
   if (length == 0) return std::string();
   CText coded(kxsdk::device::base64_encode(reinterpret_cast<const unsigned char*>(data),
                                            static_cast<int>(length)));
   return coded ? std::string(coded.get()) : std::string();
-}
-
-// The "body" to read from: a missing or null member reads as an empty object;
-// false for a member of any other kind.
-bool BodyOf(const Json::Value& root, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* body = FindMember(root, "body");
-  if (body == nullptr || body->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!body->isObject()) return false;
-  out = body;
-  return true;
-}
-
-bool MissingOrNull(const Json::Value& obj, const char* key) {
-  const Json::Value* member = FindMember(obj, key);
-  return member == nullptr || member->isNull();
 }
 
 // An integer read of an unguarded parser: missing or null = 0, an integer of the
@@ -186,7 +139,7 @@ bool ReadItemValue(const Json::Value& member, int32_t& out) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonSerialMessages::GetSerialParamText() { return Styled("get_ttyio_cfg"); }
+std::string JsonSerialMessages::GetSerialParamText() { return StyledRequest("get_ttyio_cfg"); }
 
 std::string JsonSerialMessages::SetSerialParamText(const KX_SERIAL_PARAMETER* param) {
   if (param == nullptr) return std::string();
@@ -196,7 +149,7 @@ std::string JsonSerialMessages::SetSerialParamText(const KX_SERIAL_PARAMETER* pa
   body["checkbit"] = param->parity_id;
   body["databit"] = param->data_bits;
   body["stopbit"] = param->stop_bits;
-  return Styled("set_ttyio_cfg", body);
+  return StyledRequest("set_ttyio_cfg", body);
 }
 
 std::string JsonSerialMessages::SetSerialParamTextV2(const KX_SERIAL_PARAMETER* param) {
@@ -207,11 +160,11 @@ std::string JsonSerialMessages::SetSerialParamTextV2(const KX_SERIAL_PARAMETER* 
   body["parity_id"] = param->parity_id;
   body["data_bits"] = param->data_bits;
   body["stop_bits"] = param->stop_bits;
-  return Styled("set_ttyio_cfg", body, kBusModule);
+  return StyledRequest("set_ttyio_cfg", body, kBusModule);
 }
 
 std::string JsonSerialMessages::GetSerialExtParamText() {
-  return Styled("get_ext_ttyio_cfg", kBusModule);
+  return StyledRequest("get_ext_ttyio_cfg", kBusModule);
 }
 
 std::string JsonSerialMessages::SetSerialExtParamText(const KX_SERIAL_EXT_PARAMETER* cfg) {
@@ -224,10 +177,12 @@ std::string JsonSerialMessages::SetSerialExtParamText(const KX_SERIAL_EXT_PARAME
   body["r_addr"] = static_cast<int>(cfg->r_addr);
   body["l_ena"] = cfg->l_ena != 0;
   body["l_addr"] = static_cast<int>(cfg->l_addr);
-  return Styled("set_ext_ttyio_cfg", body, kBusModule);
+  return StyledRequest("set_ext_ttyio_cfg", body, kBusModule);
 }
 
-std::string JsonSerialMessages::GetSerialProtocolCfgText() { return Styled("get_rs485pro_cfg"); }
+std::string JsonSerialMessages::GetSerialProtocolCfgText() {
+  return StyledRequest("get_rs485pro_cfg");
+}
 
 std::string JsonSerialMessages::SetSerialProtocolCfgText(const KX_SERIAL_PROTOCOL_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -246,7 +201,7 @@ std::string JsonSerialMessages::SetSerialProtocolCfgText(const KX_SERIAL_PROTOCO
   items.append(end);
   Json::Value body(Json::objectValue);
   body["pro_cfg"] = items;
-  return Styled("set_rs485pro_cfg", body);
+  return StyledRequest("set_rs485pro_cfg", body);
 }
 
 std::string JsonSerialMessages::SendSerialDataText(const char* data, unsigned int length) {
@@ -256,7 +211,7 @@ std::string JsonSerialMessages::SendSerialDataText(const char* data, unsigned in
   body["source"] = "web_page";
   body["data"] = Base64(data, length);
   body["data_len"] = length;
-  return Styled("send_ttyio_data", body);
+  return StyledRequest("send_ttyio_data", body);
 }
 
 std::string JsonSerialMessages::SendSerialDataTextV2(const char* data, unsigned int length) {
@@ -265,13 +220,13 @@ std::string JsonSerialMessages::SendSerialDataTextV2(const char* data, unsigned 
   body["source"] = "http";
   body["data"] = Base64(data, length);
   body["data_len"] = length;
-  return Styled("send_ttyio_data", body, kBusModule);
+  return StyledRequest("send_ttyio_data", body, kBusModule);
 }
 
 std::string JsonSerialMessages::SetOrginSerialHaltText(int halt) {
   Json::Value body(Json::objectValue);
   body["halt"] = halt;
-  return Styled("set_ttyio_halt", body);
+  return StyledRequest("set_ttyio_halt", body);
 }
 
 std::string JsonSerialMessages::SendIbcToSerialDataText(unsigned short line, const char* source,
@@ -281,7 +236,7 @@ std::string JsonSerialMessages::SendIbcToSerialDataText(unsigned short line, con
   body["source"] = source != nullptr ? source : "";
   body["data"] = data != nullptr ? std::string(data, strnlen(data, length)) : std::string();
   body["data_len"] = length;
-  return Styled("send_ibc_data", body);
+  return StyledRequest("send_ibc_data", body);
 }
 
 // ---- Reply parsers ------------------------------------------------------------
@@ -318,7 +273,7 @@ bool JsonSerialMessages::praseSerialTextV2(const std::string& reply, KX_SERIAL_P
     Json::Value root;
     if (!CJsonConvert::AcceptReplyType(reply, "get_ttyio_cfg", root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_PARAMETER read = *param;
     GetUInt(*body, "baud_rate", read.baud_rate);
     GetUInt(*body, "parity_id", read.parity_id);
@@ -339,7 +294,7 @@ bool JsonSerialMessages::praseSerialExtParamText(const std::string& reply,
     Json::Value root;
     if (!CJsonConvert::IsProtocolText(reply, "get_ext_ttyio_cfg", error, root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_EXT_PARAMETER read = {};
     if (!ReadUInt16(*body, "proto", read.proto) || !ReadUInt16(*body, "f_addr", read.f_addr) ||
         !ReadUInt16(*body, "r_addr", read.r_addr) || !ReadUInt16(*body, "l_addr", read.l_addr) ||
@@ -366,7 +321,7 @@ bool JsonSerialMessages::praseSerialExtParamTextV2(const std::string& reply,
       return false;
     }
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_EXT_PARAMETER read = *cfg;
     MaybeUInt16(*body, "proto", read.proto);
     MaybeUInt16(*body, "f_addr", read.f_addr);
@@ -390,7 +345,7 @@ bool JsonSerialMessages::praseSerialProtocolCfgText(const std::string& reply,
     Json::Value root;
     if (!CJsonConvert::IsProtocolText(reply, "get_rs485pro_cfg", error, root)) return false;
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     const Json::Value* list = FindMember(*body, "pro_cfg");
     if (list != nullptr && !list->isNull() && !list->isArray()) return false;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/record_text.h"
 #include "device/aes.h"
 #include "json/json_convert.h"
 #include "json/json_reader.h"
@@ -16,14 +17,20 @@
 
 namespace {
 
+using kxsdk::CText;
+using kxsdk::device::Gb2312ToUtf8;
+using kxsdk::device::Utf8ToGb2312;
+using kxsdk::FieldText;
+using kxsdk::StoreText;
 using kxsdk::json::FindMember;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
-using kxsdk::json::WriteStyled;
+using kxsdk::json::IntOrZero;
+using kxsdk::json::ObjectOrEmpty;
+using kxsdk::json::StyledRequest;
 
 constexpr char kAvsModule[] = "AVS_REQUEST_MESSAGE";
 constexpr char kAlgModule[] = "ALG_REQUEST_MESSAGE";
-constexpr std::size_t kMaxOsdTextBytes = sizeof(KX_OSD_CFG::text_buf) - 1;
 
 // Reference sizes of the OSD positions: percent in the record, thousandths on the
 // JSON-login wire.
@@ -45,44 +52,16 @@ constexpr char kVideoStateNot200[] =  // 返回的视频参数数据状态不为
     "\xB2\xBB\xCE\xAA"
     "200";
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string Styled(const char* type, const char* module = nullptr,
-                   const Json::Value* body = nullptr) {
-  Json::Value root(Json::objectValue);
-  root["type"] = type;
-  if (module != nullptr) root["module"] = module;
-  if (body != nullptr) root["body"] = *body;
-  return WriteStyled(root);
-}
-
 std::string ResultParam(std::initializer_list<std::pair<const char*, int>> members) {
   Json::Value body(Json::objectValue);
   for (const auto& m : members) body[m.first] = m.second;
-  return Styled("set_result_param", kAlgModule, &body);
+  return StyledRequest("set_result_param", kAlgModule, &body);
 }
 
 std::string ModelText(const char* type, int mode) {
   Json::Value body(Json::objectValue);
   body["model"] = mode;
-  return Styled(type, nullptr, &body);
-}
-
-// Member key of obj as an object to read from: a missing or null member reads as
-// an empty object; false for a member of any other kind.
-bool ObjectOrEmpty(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  static const Json::Value empty(Json::objectValue);
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = &empty;
-    return true;
-  }
-  if (!member->isObject()) return false;
-  out = member;
-  return true;
+  return StyledRequest(type, nullptr, &body);
 }
 
 // Element 0 of an array as an object to read from, with the rules of ObjectOrEmpty.
@@ -97,17 +76,6 @@ bool FirstOrEmpty(const Json::Value& array, const Json::Value*& out) {
   return true;
 }
 
-// A number read without a presence test: missing or null = 0, an int32 as it is,
-// anything else refuses the reply.
-bool IntOrZero(const Json::Value& obj, const char* key, int32_t& out) {
-  const Json::Value* member = FindMember(obj, key);
-  if (member == nullptr || member->isNull()) {
-    out = 0;
-    return true;
-  }
-  return GetInt(obj, key, out);
-}
-
 // The same into a record's unsigned field (the bits of the int32).
 bool FieldOrZero(const Json::Value& obj, const char* key, uint32_t& field) {
   int32_t value = 0;
@@ -120,31 +88,6 @@ bool FieldOrZero(const Json::Value& obj, const char* key, uint32_t& field) {
 void IntIfPresent(const Json::Value& obj, const char* key, uint32_t& field) {
   int32_t value = 0;
   if (GetInt(obj, key, value)) field = static_cast<uint32_t>(value);
-}
-
-// The record text of a char[size] field: up to its NUL, or all size bytes when the
-// caller filled every one.
-std::string FieldText(const char* field, std::size_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
-}
-
-// Stores a GB2312 text in the record: the array cleared, at most 127 bytes copied.
-void StoreOsdText(KX_OSD_CFG& cfg, const std::string& text) {
-  std::memset(cfg.text_buf, 0, sizeof(cfg.text_buf));
-  std::memcpy(cfg.text_buf, text.data(), std::min(text.size(), kMaxOsdTextBytes));
-}
-
-std::string Gb2312ToUtf8(const std::string& gb) {
-  if (gb.empty()) return std::string();
-  CText utf8(kxsdk::device::gb2312_to_utf8(gb.c_str()));
-  return utf8 ? std::string(utf8.get()) : std::string();
-}
-
-std::string Utf8ToGb2312(const std::string& utf8) {
-  if (utf8.empty()) return std::string();
-  CText gb(kxsdk::device::utf8_to_gb2312(utf8.c_str()));
-  return gb ? std::string(gb.get()) : std::string();
 }
 
 // Percent -> thousandths and back, through the Q14 fraction.
@@ -173,7 +116,7 @@ void UnpackPosition(const Json::Value& obj, uint32_t& x, uint32_t& y) {
 
 // ---- Request builders ---------------------------------------------------------
 
-std::string JsonVideoMessages::GetOsdCfgText() { return Styled("get_osd_cfg", kAvsModule); }
+std::string JsonVideoMessages::GetOsdCfgText() { return StyledRequest("get_osd_cfg", kAvsModule); }
 
 std::string JsonVideoMessages::SetOsdCfgText(const KX_OSD_CFG* cfg) {
   if (cfg == nullptr) return std::string();
@@ -196,7 +139,7 @@ std::string JsonVideoMessages::SetOsdCfgText(const KX_OSD_CFG* cfg) {
   body["osd_date"] = date;
   body["osd_time"] = time;
   body["osd_text"] = text;
-  return Styled("set_osd_cfg", kAvsModule, &body);
+  return StyledRequest("set_osd_cfg", kAvsModule, &body);
 }
 
 std::string JsonVideoMessages::SetOsdCfgTextV2(KX_OSD_CFG* cfg) {
@@ -238,10 +181,10 @@ std::string JsonVideoMessages::SetOsdCfgTextV2(KX_OSD_CFG* cfg) {
   Json::Value body(Json::objectValue);
   body["channel"] = Json::Value(Json::arrayValue);
   body["channel"].append(channel);
-  return Styled("set_osd_prm", kAvsModule, &body);
+  return StyledRequest("set_osd_prm", kAvsModule, &body);
 }
 
-std::string JsonVideoMessages::GetVideoParamText() { return Styled("AVS_GET_VIDEO_PARAM"); }
+std::string JsonVideoMessages::GetVideoParamText() { return StyledRequest("AVS_GET_VIDEO_PARAM"); }
 
 std::string JsonVideoMessages::SetVideoParamText(const KX_VIDEO_PARAMETER* param) {
   if (param == nullptr) return std::string();
@@ -254,11 +197,11 @@ std::string JsonVideoMessages::SetVideoParamText(const KX_VIDEO_PARAMETER* param
   video["max_gain"] = Json::UInt(param->max_gain);
   Json::Value body(Json::objectValue);
   body["video_param"] = video;
-  return Styled("AVS_SET_VIDEO_PARAM", nullptr, &body);
+  return StyledRequest("AVS_SET_VIDEO_PARAM", nullptr, &body);
 }
 
 std::string JsonVideoMessages::GetResultParamText() {
-  return Styled("get_result_param", kAlgModule);
+  return StyledRequest("get_result_param", kAlgModule);
 }
 
 std::string JsonVideoMessages::SetSnapImageQualityText(int quality) {
@@ -274,13 +217,13 @@ std::string JsonVideoMessages::SetDetectOnLineSwitchText(int enable) {
   return ResultParam({{"park_detect_on_line_enable", enable}});
 }
 
-std::string JsonVideoMessages::GetSmallImageCapModeText() { return Styled("get_simg_mdl"); }
+std::string JsonVideoMessages::GetSmallImageCapModeText() { return StyledRequest("get_simg_mdl"); }
 
 std::string JsonVideoMessages::SetSmallImageCapModeText(int mode) {
   return ModelText("set_simg_mdl", mode);
 }
 
-std::string JsonVideoMessages::GetSpecialSceneDisplayText() { return Styled("get_rec_dis"); }
+std::string JsonVideoMessages::GetSpecialSceneDisplayText() { return StyledRequest("get_rec_dis"); }
 
 std::string JsonVideoMessages::SetSpecialSceneDisplayText(int mode) {
   return ModelText("set_rec_dis", mode);
@@ -320,7 +263,7 @@ bool JsonVideoMessages::praseOsdCfgText(const std::string& reply, KX_OSD_CFG* cf
         (textbuf != nullptr && !textbuf->isNull() && !GetString(*text, "textbuf", utf8))) {
       return false;
     }
-    StoreOsdText(out, Utf8ToGb2312(utf8));
+    StoreText(out.text_buf, Utf8ToGb2312(utf8));
     *cfg = out;
     return true;
   } catch (...) {
@@ -365,10 +308,10 @@ bool JsonVideoMessages::praseOsdCfgTextV2(const std::string& reply, KX_OSD_CFG* 
         CText decoded(kxsdk::device::base64_decode(context.c_str(), &length));
         if (context.empty()) {
           // The base64 of no bytes: the camera shows no user text.
-          StoreOsdText(out, std::string());
+          StoreText(out.text_buf, std::string());
         } else if (decoded && length > 0) {
           const std::string gb = Utf8ToGb2312(decoded.get());
-          if (!gb.empty()) StoreOsdText(out, gb);
+          if (!gb.empty()) StoreText(out.text_buf, gb);
         }
       }
     }

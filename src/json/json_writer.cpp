@@ -189,4 +189,20 @@ std::string WriteStyled(const Json::Value& value) {
   return printer.Print(value);
 }
 
+std::string StyledRequest(const char* type, const char* module, const Json::Value* body) {
+  Json::Value root(Json::objectValue);
+  root["type"] = type;
+  if (module != nullptr) root["module"] = module;
+  if (body != nullptr) root["body"] = *body;
+  return WriteStyled(root);
+}
+
+std::string StyledRequest(const char* type, Json::Value body, const char* module) {
+  Json::Value root(Json::objectValue);
+  root["type"] = type;
+  root["body"] = std::move(body);
+  if (module != nullptr) root["module"] = module;
+  return WriteStyled(root);
+}
+
 }  // namespace kxsdk::json

@@ -17,6 +17,12 @@ namespace kxsdk::json {
 // (strings may hold any bytes, including NUL, which is written as \u0000).
 std::string WriteStyled(const Json::Value& value);
 
+// The styled text of a request {"type":type[,"module":module][,"body":body]}: the
+// module only when one is given, the body only when one is given.
+std::string StyledRequest(const char* type, const char* module = nullptr,
+                          const Json::Value* body = nullptr);
+std::string StyledRequest(const char* type, Json::Value body, const char* module = nullptr);
+
 // Writes text as a quoted JSON string: escapes '"', '\\' and bytes below 0x20
 // only; every other byte is copied raw.
 std::string QuoteString(const char* begin, const char* end);

@@ -41,8 +41,8 @@ class HttpConnect {
               const char* path, const char* header_line, const char* cookie,
               size_t body_limit);
   int Request(const void* data, int length, int timeout_ms, int method, std::string& reply,
-              const char* path, const char* header_line, const char* cookie) {
-    return Request(data, length, timeout_ms, method, reply, path, header_line, cookie,
+              const char* path, const char* header_line, const char* cookie_text) {
+    return Request(data, length, timeout_ms, method, reply, path, header_line, cookie_text,
                    kMaxReplyBytes);
   }
 

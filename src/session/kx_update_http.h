@@ -94,6 +94,9 @@ class KxUpdateHttp : public common::BasicThread {
   void Run() override;
 
  private:
+  // The thread's own start, reached only through the upload's Start above.
+  using common::BasicThread::Start;
+
   CURL* curl_ = nullptr;
   // The texts of the current upload; written by Start only while no upload runs.
   std::string ip_;

@@ -3,7 +3,6 @@
 
 #if KXSDK_HAS_LIVE_VIDEO
 
-#include <climits>
 #include <utility>
 
 #include "session/parking_device.h"
@@ -109,42 +108,6 @@ void play_handle::OnDecodeData(const unsigned char* picture, int width, int heig
     user = decode_user_;
   }
   if (callback != nullptr) callback(play_id_, user, picture, width, height);
-}
-
-void PlayHandleManager::Add(int handle, std::shared_ptr<play_handle> view) {
-  common::RecursiveLockScope scope(lock_);
-  map_.emplace(handle, std::move(view));
-}
-
-bool PlayHandleManager::Lookup(int handle, std::shared_ptr<play_handle>& out) {
-  common::RecursiveLockScope scope(lock_);
-  auto it = map_.find(handle);
-  if (it == map_.end()) return false;
-  out = it->second;
-  return true;
-}
-
-void PlayHandleManager::Remove(int handle) {
-  std::shared_ptr<play_handle> dying;  // stopped after the lock is released
-  common::RecursiveLockScope scope(lock_);
-  auto it = map_.find(handle);
-  if (it == map_.end()) return;
-  dying = std::move(it->second);
-  map_.erase(it);
-}
-
-void PlayHandleManager::Clear() {
-  std::map<int, std::shared_ptr<play_handle>> dying;
-  common::RecursiveLockScope scope(lock_);
-  dying.swap(map_);
-}
-
-int PlayHandleManager::NextHandle() {
-  common::RecursiveLockScope scope(lock_);
-  do {
-    last_handle_ = last_handle_ == INT_MAX ? 1 : last_handle_ + 1;
-  } while (map_.count(last_handle_) != 0);
-  return last_handle_;
 }
 
 int StartRealPlay(int login_handle, void* window) {

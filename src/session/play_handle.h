@@ -15,14 +15,13 @@
 #endif
 
 #if KXSDK_HAS_LIVE_VIDEO
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "KxStreamClient.h"
-#include "common/recursive_lock.h"
 #include "kxBaylineSdk.h"
+#include "session/handle_registry.h"
 #endif
 
 namespace kxsdk {
@@ -85,30 +84,8 @@ class play_handle {
   void* decode_user_ = nullptr;
 };
 
-// The table of live views. Its lock is held only for the map access itself; views
-// are stopped and destroyed outside it.
-class PlayHandleManager {
- public:
-  PlayHandleManager() = default;
-  ~PlayHandleManager() = default;
-  PlayHandleManager(const PlayHandleManager&) = delete;
-  PlayHandleManager& operator=(const PlayHandleManager&) = delete;
-
-  // Inserts the pair; an entry already under that handle is kept.
-  void Add(int handle, std::shared_ptr<play_handle> view);
-  // On a hit, shares the view into out and returns true; out is unchanged on a miss.
-  bool Lookup(int handle, std::shared_ptr<play_handle>& out);
-  void Remove(int handle);
-  // Empties the table; every view dies (and stops) with its last reference.
-  void Clear();
-  // A new play handle: the next value of a counter that skips 0 and handles in use.
-  int NextHandle();
-
- private:
-  common::RecursiveLock lock_;
-  std::map<int, std::shared_ptr<play_handle>> map_;
-  int last_handle_ = 0;
-};
+// The table of live views: views are stopped and destroyed outside its lock.
+using PlayHandleManager = HandleRegistry<play_handle>;
 
 extern PlayHandleManager g_play_handle_manager;
 
