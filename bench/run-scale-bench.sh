@@ -9,18 +9,10 @@
 # emulator (e.g. qemu-i386-static for an i386 build on a 64-bit-only kernel).
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build/normal}
+. bench/bench-lib.sh
+bench_find scale_bench "${1:-}"
 [ $# -gt 0 ] && shift
 sizes=${*:-100 1000 10000}
-bench="$build/bench/scale_bench"
-if [ ! -x "$bench" ]; then
-  echo "no $bench: build first (cmake -S . -B $build && cmake --build $build)" >&2
-  exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "needs root for unshare -n" >&2
-  exit 2
-fi
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 exec unshare -n sh -c '
   ip link set lo up

@@ -5,17 +5,9 @@
 # BUILD_DIR defaults to build/normal (the one scripts/test.sh makes).
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build/normal}
+. bench/bench-lib.sh
+bench_find search_bench "${1:-}"
 [ $# -gt 0 ] && shift
-bench="$build/bench/search_bench"
-if [ ! -x "$bench" ]; then
-  echo "no $bench: build first (cmake -S . -B $build && cmake --build $build)" >&2
-  exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "needs root for unshare -n" >&2
-  exit 2
-fi
 # The simulator sends from one socket per camera address (a bounded cache of
 # them): give the process all the descriptors it may have.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
