@@ -11,6 +11,10 @@ const char kUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727;"
     "http://www.example.com)";
 
+#ifdef KXSDK_FUZZ_SEAM
+void (*g_transfer_hook)(CURL*) = nullptr;
+#endif
+
 HttpConnect::HttpConnect()
     : curl(nullptr),
       response_code(-1),
@@ -122,6 +126,9 @@ int HttpConnect::Transfer(bool post, const void* data, int length, const char* p
     }
   }
   ApplyCookie(cookie_arg);
+#ifdef KXSDK_FUZZ_SEAM
+  if (g_transfer_hook) g_transfer_hook(curl);
+#endif
   const CURLcode rc = curl_easy_perform(curl);
   if (headers) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
