@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 
 #include "../fuzz/reply_exchange_driver.h"
 #include "camera_simulator.h"
+#include "sim_plate_state.h"
 
 namespace {
 
@@ -177,6 +179,34 @@ int Replay(const std::string& input) {
   return kxreplay::Run(plan, kHost, server.port());
 }
 
+// A newest plate result with a scene image and three plate images, and a current
+// snapshot, all small (an image counts above 128 bytes), so the recorded inputs stay
+// small.
+void PublishImages(CameraSimulator& sim) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0";
+  camsim::plate::PutImage(sim, "scene.jpg", jpeg + std::string(300, 's') + "\xFF\xD9");
+  Json::Value state(Json::objectValue);
+  state["plate_index"] = 7;
+  state["big_image"] = "scene.jpg";
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    camsim::plate::PutImage(sim, name, jpeg + std::string(140, static_cast<char>('a' + i)) + "\xFF\xD9");
+    Json::Value space(Json::objectValue);
+    space["parkingframename"] = "A" + std::to_string(i);
+    space["license"] = "KX12" + std::to_string(i);
+    space["enable"] = 1;
+    space["ischange"] = 1;
+    space["triggertype"] = 1;
+    space["parkingstatus"] = i;
+    space["plate_image"] = name;
+    state["spaces"].append(space);
+  }
+  sim.SetConfig(camsim::plate::kPlateGroup, state);
+  Json::Value snapshot(Json::objectValue);
+  snapshot["image"] = "p0.jpg";
+  sim.SetConfig(camsim::plate::kSnapshotGroup, snapshot);
+}
+
 std::string SeedsFolder() {
   std::string file = __FILE__;
   return file.substr(0, file.find_last_of('/')) + "/../fuzz/seeds/reply_exchange_fuzz";
@@ -194,6 +224,7 @@ TEST(ReplyReplay, SimulatorRepliesReplayAlike) {
       options.kind = kind == 2 ? CameraKind::Kind2 : CameraKind::Kind1Only;
       CameraSimulator sim(options);
       ASSERT_TRUE(sim.Start());
+      PublishImages(sim);
       ReplyServer recorder(sim.port());
       const uint8_t selector = kxreplay::Selector(op, kind);
       const kxreplay::Plan plan = kxreplay::MakePlan(&selector, 1);
@@ -208,6 +239,9 @@ TEST(ReplyReplay, SimulatorRepliesReplayAlike) {
       EXPECT_EQ(result, 0);
       const std::vector<std::string> recorded = recorder.Recorded();
       ASSERT_GT(recorded.size(), plan.canned);
+      if (std::strncmp(operation.name, "plate", 5) == 0) {
+        EXPECT_GE(recorded.size() - plan.canned, 5u) << "the poll and four images";
+      }
       const std::string input = kxreplay::MakeInput(
           selector, std::vector<std::string>(recorded.begin() + static_cast<long>(plan.canned),
                                              recorded.end()));
