@@ -107,7 +107,7 @@ bool ExtractSetCookie(const std::string& line, std::string& cookie);
 
 #ifdef KXSDK_FUZZ_SEAM
 // Fuzz builds only: called with the handle just before each transfer, so that a fuzz
-// target can hand libcurl a connected socket of its own.
+// target can hand libcurl a socket of its own.
 extern void (*g_transfer_hook)(CURL* curl);
 #endif
 
