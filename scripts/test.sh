@@ -3,7 +3,8 @@
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build/tsan     the concurrency tests under ThreadSanitizer
-#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 60)
+#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 60;
+#                  the whole-reply target KX_REPLY_FUZZ_SECONDS, default 180)
 #   build/i386     the i386 Linux library (-m32) and every test, run natively
 #   build/windows  kxBaylineSdk.dll for 32-bit Windows (mingw-w64) and the tests
 #                  written for both builds and the Windows build's own, run under
@@ -150,7 +151,7 @@ run_ctest build/tsan -L concurrency || true
 leg_done "build/tsan"
 
 CC=clang CXX=clang++ configure_and_build build/fuzz -DKX_FUZZ=ON -DKX_BUILD_TESTS=OFF \
-  -DKX_FUZZ_SECONDS="$fuzz_seconds"
+  -DKX_FUZZ_SECONDS="$fuzz_seconds" -DKX_REPLY_FUZZ_SECONDS="${KX_REPLY_FUZZ_SECONDS:-180}"
 run_ctest build/fuzz -L fuzz || true
 leg_done "build/fuzz"
 

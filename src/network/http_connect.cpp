@@ -14,6 +14,10 @@ const char kUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727;"
     "http://www.example.com)";
 
+#ifdef KXSDK_FUZZ_SEAM
+void (*g_transfer_hook)(CURL*) = nullptr;
+#endif
+
 namespace {
 
 // Easy handles kept between exchanges: making and freeing one costs about as much
@@ -189,6 +193,9 @@ int HttpConnect::Transfer(bool post, const void* data, int length, const char* p
     }
   }
   ApplyCookie(cookie_arg);
+#ifdef KXSDK_FUZZ_SEAM
+  if (g_transfer_hook) g_transfer_hook(curl);
+#endif
   const CURLcode rc = curl_easy_perform(curl);
   if (headers) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -108,5 +108,11 @@ size_t writeHeader(void* data, size_t size, size_t count, void* connection);
 // byte outside the cookie grammar (so such a value can never reach a request).
 bool ExtractSetCookie(const std::string& line, std::string& cookie);
 
+#ifdef KXSDK_FUZZ_SEAM
+// Fuzz builds only: called with the handle just before each transfer, so that a fuzz
+// target can hand libcurl a socket of its own.
+extern void (*g_transfer_hook)(CURL* curl);
+#endif
+
 }  // namespace network
 }  // namespace kxsdk
