@@ -750,8 +750,11 @@ TEST(UpgradeDialog, FiveCamerasOutcomes) {
   EXPECT_FALSE(Find<QPushButton>(d.get(), "id1066")->isEnabled());
   EXPECT_FALSE(Find<QComboBox>(d.get(), "id1125")->isEnabled());
   EXPECT_FALSE(d->pollTimer().isActive());
-  ASSERT_TRUE(WaitFor([&] { return summary->text() == U("共选择5台,已升级1台;成功1台, 失败0台."); }));
-  EXPECT_EQ(list->text(1, 4), U("正在升级！"));
+  // A's summary and B's start come from different workers, in either order.
+  ASSERT_TRUE(WaitFor([&] {
+    return summary->text() == U("共选择5台,已升级1台;成功1台, 失败0台.") &&
+           list->text(1, 4) == U("正在升级！");
+  }));
   EXPECT_EQ(Background(list, 1), QColor(96, 123, 139));
   f.sdk.Release();
   ASSERT_TRUE(WaitFor([&] { return upgrade->isEnabled(); }));
