@@ -1,10 +1,13 @@
 // The whole-reply fuzz inputs outside the fuzz build: a loopback server answers each
-// connection with the next reply of an input, as the fuzz target's socket pairs do.
+// connection with the next reply of an input, as the fuzz target's local sockets do.
 // The same server, forwarding to a simulated camera instead, records the camera's
 // replies to every operation of the input table; those replies replayed give the
 // same results. Every committed input of the fuzz target (seeds and the inputs of
 // past findings) replays without fault. KX_REPLY_SEEDS=<folder> writes the recorded
 // inputs there (the fuzz target's seeds are made this way).
+// 64-bit directory offsets in 32-bit builds: without them readdir fails with
+// EOVERFLOW on file systems whose offsets are hashes, and the folder looks empty.
+#define _FILE_OFFSET_BITS 64
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>

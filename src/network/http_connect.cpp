@@ -1,11 +1,12 @@
-// HTTP/1.0 exchange over libcurl. Each exchange takes an easy handle from a pool of
-// idle ones and gives it back reset.
+// HTTP/1.0 exchange over libcurl. Each exchange makes and releases its own easy
+// handle. Handles are not reused: libcurl before 8.1.0 keeps a pointer to the
+// previous transfer's freed header list in a reused handle, and a reply whose
+// first header line starts with a blank (a folded line) then makes it read freed
+// memory, so a camera could crash the process.
 #include "network/http_connect.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace kxsdk {
 namespace network {
@@ -17,64 +18,6 @@ const char kUserAgent[] =
 #ifdef KXSDK_FUZZ_SEAM
 void (*g_transfer_hook)(CURL*) = nullptr;
 #endif
-
-namespace {
-
-// Easy handles kept between exchanges: making and freeing one costs about as much
-// as the rest of a loopback exchange. A handle comes back reset to libcurl's
-// defaults (no options, callbacks, credentials or body left), with its cookie
-// engine off and its cookies gone, and every exchange forbids connection reuse and
-// caches no name or TLS session (see CurlInit), so what a later exchange sends --
-// on another session, to another camera, with other credentials -- is what a new
-// handle would send. The pool lives as long as the process (never destroyed, so an
-// exchange on a thread still running at exit can't meet a pool already gone); it
-// keeps at most kMaxIdle handles, and frees the rest.
-class EasyHandlePool {
- public:
-  CURL* Take() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!idle_.empty()) {
-        CURL* curl = idle_.back();
-        idle_.pop_back();
-        return curl;
-      }
-    }
-    return curl_easy_init();
-  }
-
-  void Give(CURL* curl) {
-    // Cookie engine off first: that throws away every cookie the handle stored
-    // (curl_easy_reset keeps them) and frees the list of cookie files that
-    // CURLOPT_COOKIEFILE built (which curl_easy_reset would drop without freeing).
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
-    curl_easy_reset(curl);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (idle_.size() < kMaxIdle) {
-        try {
-          idle_.push_back(curl);
-          return;
-        } catch (...) {
-          // no room to keep it: free it below
-        }
-      }
-    }
-    curl_easy_cleanup(curl);
-  }
-
- private:
-  static constexpr size_t kMaxIdle = 64;
-  std::mutex mutex_;
-  std::vector<CURL*> idle_;
-};
-
-EasyHandlePool& Pool() {
-  static EasyHandlePool* const pool = new EasyHandlePool;
-  return *pool;
-}
-
-}  // namespace
 
 HttpConnect::HttpConnect()
     : curl(nullptr),
@@ -100,14 +43,8 @@ int HttpConnect::Connect(const char* host_text, int port_number, const char* use
 
 int HttpConnect::CurlInit() {
   CurlCleanup();
-  curl = Pool().Take();
+  curl = curl_easy_init();
   if (!curl) return -1;
-  // One connection per exchange, as with a handle of its own: closed after the
-  // transfer whatever the camera answers, and names resolved and TLS sessions made
-  // afresh each time.
-  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
@@ -133,7 +70,7 @@ int HttpConnect::CurlInit() {
 
 int HttpConnect::CurlCleanup() {
   if (curl) {
-    Pool().Give(curl);
+    curl_easy_cleanup(curl);
     curl = nullptr;
   }
   return 0;

@@ -55,9 +55,8 @@ class HttpConnect {
   int Posts(const void* data, int length, const char* path, const char* header_line,
             const char* cookie, int timeout_ms);
 
-  // CurlInit takes an easy handle from the process's pool of idle ones (or makes
-  // one) and sets it up: 0, or -1 when libcurl can't make a handle. CurlCleanup
-  // gives it back reset, without its cookies; always 0.
+  // CurlInit makes a new easy handle and sets it up: 0, or -1 when libcurl can't
+  // make one. CurlCleanup frees it; always 0.
   int CurlInit();
   int CurlCleanup();
 
