@@ -119,9 +119,8 @@ TEST_F(HttpConnectSim, NoAuthUnlessUserAndPasswordBothGiven) {
   }
 }
 
-// Exchanges reuse libcurl handles: nothing one exchange set (credentials, cookie
-// argument, the cookies "/raw" sets, header line, body, method) may show in the
-// next. Every case runs after every case; its request must be the same each time.
+// Nothing one exchange set (credentials, cookie argument, the cookies "/raw" sets,
+// header line, body, method) may show in the next exchange of the same object. Every case runs after every case; its request must be the same each time.
 TEST_F(HttpConnectSim, AnExchangeCarriesNothingOfTheOneBefore) {
   struct Case {
     const char* user;

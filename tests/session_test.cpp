@@ -255,9 +255,9 @@ TEST(SessionRequest, GetKeepsTheCookiePostTakesANewOne) {
   EXPECT_EQ(device.GetCookie(), " PHPSESSID=fromreply");
 }
 
-// Exchanges share libcurl handles: two sessions to two cameras with different users,
-// taking turns on one thread, each send only their own credentials and cookie, and
-// a session's request is the same before and after the other session's.
+// Two sessions to two cameras with different users, taking turns on one thread,
+// each send only their own credentials and cookie, and a session's request is the
+// same before and after the other session's.
 TEST(SessionRequest, TwoSessionsOnOneThreadSendOnlyTheirOwn) {
   CameraSimulator::Options other_options;
   other_options.user = "other";

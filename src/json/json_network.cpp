@@ -102,15 +102,10 @@ bool TruthOrFalse(const Json::Value& obj, const char* key, bool& out) {
   return false;
 }
 
-// The body of an accepted reply as an object to read from (missing = empty).
-bool BodyOf(const Json::Value& root, const Json::Value*& body) {
-  return ObjectOrEmpty(root, "body", body);
-}
-
 // The ten counters of a parking-status body, all read before any is stored.
 bool ReadParkingStatus(const Json::Value& root, KX_PARKING_STATUS* status) {
   const Json::Value* body = nullptr;
-  if (!BodyOf(root, body)) return false;
+  if (!ObjectOrEmpty(root, "body", body)) return false;
   static const char* const kKeys[10] = {"totle",   "free",    "n_totles", "n_frees",
                                         "l_totles", "l_frees", "r_totles", "r_frees",
                                         "f_totles", "f_frees"};
@@ -223,7 +218,7 @@ bool JsonNetworkMessages::praseParkingDeviceNetCfgText(const std::string& reply,
     const Json::Value* body = nullptr;
     std::string ip, netmask, gateway, dns;
     if (!CJsonConvert::IsProtocolText(reply, "get_device_net", error, root) ||
-        !BodyOf(root, body) || !TextOrEmpty(*body, "deviceip", ip) ||
+        !ObjectOrEmpty(root, "body", body) || !TextOrEmpty(*body, "deviceip", ip) ||
         !TextOrEmpty(*body, "netmask", netmask) || !TextOrEmpty(*body, "dnsserver", dns) ||
         !TextOrEmpty(*body, "gateway", gateway)) {
       return false;
@@ -255,7 +250,7 @@ bool JsonNetworkMessages::praseParkingDeviceNetCfgTextV2(std::string& reply,
       if (!ok) return false;
     }
     const Json::Value* body = nullptr;
-    if (!BodyOf(root, body)) return false;
+    if (!ObjectOrEmpty(root, "body", body)) return false;
     using Field = char(*)[sizeof(cfg->ip)];  // every field of the record is a char[32]
     const struct {
       const char* key;
@@ -281,7 +276,7 @@ bool JsonNetworkMessages::praseHttpParamText(const std::string& reply,
     Json::Value root;
     const Json::Value* body = nullptr;
     if (!CJsonConvert::AcceptReply(reply, "get_http_server", kTexts, true, error, root) ||
-        !BodyOf(root, body)) {
+        !ObjectOrEmpty(root, "body", body)) {
       return false;
     }
     std::string server, push;
@@ -316,7 +311,7 @@ bool JsonNetworkMessages::praseGetHeartBeatCfgText(const std::string& reply,
     int32_t type = 0, cycle = 0;
     std::string push;
     if (!CJsonConvert::IsProtocolText(reply, "get_http_reg", error, root) ||
-        !BodyOf(root, body) || !IntOrZero(*body, "type", type) ||
+        !ObjectOrEmpty(root, "body", body) || !IntOrZero(*body, "type", type) ||
         !IntOrZero(*body, "cycle", cycle) || !TextOrEmpty(*body, "push_addr", push)) {
       return false;
     }
@@ -340,7 +335,7 @@ bool JsonNetworkMessages::praseHttpPlateRepeatCfgText(const std::string& reply,
     int32_t repeat_time = 0;
     // The camera answers with "Enable" although the set request writes "enable".
     if (!CJsonConvert::IsProtocolText(reply, "GetRepeatCfg", error, root) ||
-        !BodyOf(root, body) || !TruthOrFalse(*body, "Enable", enable) ||
+        !ObjectOrEmpty(root, "body", body) || !TruthOrFalse(*body, "Enable", enable) ||
         !IntOrZero(*body, "RepeatTime", repeat_time)) {
       return false;
     }
@@ -375,7 +370,7 @@ bool JsonNetworkMessages::praseTcpServerReplyText(const std::string& reply, KX_T
     std::string ip;
     int32_t enable = 0, port = 0;
     if (!CJsonConvert::IsProtocolText(reply, "get_wb_tcp_server", error, root) ||
-        !BodyOf(root, body) || !TextOrEmpty(*body, "server_ip", ip) ||
+        !ObjectOrEmpty(root, "body", body) || !TextOrEmpty(*body, "server_ip", ip) ||
         !IntOrZero(*body, "connect_enable", enable) || !IntOrZero(*body, "server_port", port)) {
       return false;
     }
@@ -404,7 +399,7 @@ bool JsonNetworkMessages::praseTcpServerStatusReplyText(const std::string& reply
     const Json::Value* body = nullptr;
     int32_t value = 0;
     if (!CJsonConvert::IsProtocolText(reply, "get_wbtcp_connect_status", error, root) ||
-        !BodyOf(root, body) || !IntOrZero(*body, "connect_status", value)) {
+        !ObjectOrEmpty(root, "body", body) || !IntOrZero(*body, "connect_status", value)) {
       return false;
     }
     *status = value;
@@ -467,7 +462,7 @@ bool JsonNetworkMessages::praseDeviceRalateText(const std::string& reply,
     Json::Value root;
     const Json::Value* body = nullptr;
     if (!CJsonConvert::AcceptReply(reply, "get_server", kTexts, true, error, root) ||
-        !BodyOf(root, body)) {
+        !ObjectOrEmpty(root, "body", body)) {
       return false;
     }
     const Json::Value* list = FindMember(*body, "dis_addr");
