@@ -133,6 +133,7 @@ std::vector<KX_IP_CONFIG_PARAMTER> PlanAddressChange(const std::vector<AddressRo
                                                      const std::string& gateway,
                                                      const std::string& netmask) {
   std::vector<KX_IP_CONFIG_PARAMTER> records;
+  if (gateway.empty() || netmask.empty()) return records;
   std::uint64_t current = start;
   for (const AddressRow& row : rows) {
     if (!row.checked) continue;

@@ -83,7 +83,9 @@ struct AddressRow {
 // Hands the addresses start..end to the checked rows in row order; a turn that
 // falls on a last number of 0, 254 or 255 passes the row over. The walk is done in
 // 64 bits, so an end of 255.255.255.255 ends it instead of wrapping. A row whose
-// mac text does not fit the record is passed over without using an address.
+// mac text does not fit the record is passed over without using an address. An
+// empty gateway or netmask (the address fields give none unless they hold a whole
+// address) makes no record at all, so nothing is sent.
 std::vector<KX_IP_CONFIG_PARAMTER> PlanAddressChange(const std::vector<AddressRow>& rows,
                                                      std::uint32_t start, std::uint32_t end,
                                                      const std::string& gateway,

@@ -6,37 +6,44 @@
 
 namespace {
 
-const char kOctet[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?";
+const char kOctet[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
 
 }  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
-  const QString octet = QLatin1String(kOctet);
+  // While typing, a number may still be empty.
+  const QString octet = QLatin1String(kOctet) + QLatin1Char('?');
   const QRegularExpression pattern(QStringLiteral("^%1(?:\\.%1){0,3}$").arg(octet));
   setValidator(new QRegularExpressionValidator(pattern, this));
 }
 
+bool IpAddressEdit::numbers(unsigned int out[4]) const {
+  // setText() bypasses the validator, so the text is checked here in full.
+  static const QRegularExpression whole(
+      QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(QLatin1String(kOctet)));
+  const QString value = text().trimmed();
+  if (!whole.match(value).hasMatch()) return false;
+  const QStringList parts = value.split(QLatin1Char('.'));
+  for (int i = 0; i < 4; ++i) out[i] = parts[i].toUInt();
+  return true;
+}
+
+QString IpAddressEdit::addressText() const {
+  unsigned int n[4];
+  if (!numbers(n)) return QString();
+  return QStringLiteral("%1.%2.%3.%4").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
+}
+
 std::uint32_t IpAddressEdit::address() const {
-  const QStringList parts = text().split(QLatin1Char('.'));
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    unsigned int number = 0;
-    if (i < parts.size()) {
-      bool ok = false;
-      number = parts[i].trimmed().toUInt(&ok);
-      if (!ok || number > 255) number = 0;
-    }
-    value = (value << 8) | number;
-  }
-  return value;
+  unsigned int n[4];
+  if (!numbers(n)) return 0;
+  return (std::uint32_t{n[0]} << 24) | (std::uint32_t{n[1]} << 16) | (std::uint32_t{n[2]} << 8) |
+         std::uint32_t{n[3]};
 }
 
 bool IpAddressEdit::isBlank() const {
-  const QStringList parts = text().split(QLatin1Char('.'));
-  for (const QString& part : parts) {
-    if (!part.trimmed().isEmpty()) return false;
-  }
-  return true;
+  unsigned int n[4];
+  return !numbers(n);
 }
 
 void IpAddressEdit::setAddress(std::uint32_t address) {

@@ -76,7 +76,8 @@ CLoginDialog::CLoginDialog(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& 
 void CLoginDialog::setAddressText(const QString& address) { address_->setText(address); }
 
 void CLoginDialog::login() {
-  const QByteArray address = address_->text().toLatin1();
+  // Only a whole address is tried; a partial one fails as a refused login.
+  const QByteArray address = address_->addressText().toLatin1();
   port_ = ReadDecimal(port_edit_->text());
   QByteArray user;
   QByteArray password;
@@ -86,7 +87,8 @@ void CLoginDialog::login() {
     prompts_.Message(this, error, QString::fromLatin1(kAppName));
     return;
   }
-  const int handle = sdk_.Open(address.constData(), port_, user.constData(), password.constData());
+  const int handle =
+      address.isEmpty() ? 0 : sdk_.Open(address.constData(), port_, user.constData(), password.constData());
   if (handle != 0) {
     handle_ = handle;
     accept();

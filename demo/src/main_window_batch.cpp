@@ -162,7 +162,8 @@ void CkxBaylaneTestDlg::onBatchSetDeviceIp() {
   for (int row = 0; row < list_->rowCount(); ++row)
     rows.push_back({list_->isChecked(row), list_->text(row, 2).toStdString()});
   const std::vector<KX_IP_CONFIG_PARAMTER> records =
-      PlanAddressChange(rows, start, end, gateway_->text().toStdString(), netmask_->text().toStdString());
+      PlanAddressChange(rows, start, end, gateway_->addressText().toStdString(),
+                        netmask_->addressText().toStdString());
   int result = 0;
   if (!records.empty())
     result = sdk_.RootSetDeviceIp(records.data(), static_cast<unsigned int>(records.size()));

@@ -258,6 +258,58 @@ TEST_F(MainBatchTest, AddressChange) {
   EXPECT_EQ(sdk.ip_batches.size(), 2u);
 }
 
+// The address fields hand on whole addresses only: typed partial addresses count as
+// empty, so the change is refused with the message for missing parameters and
+// nothing reaches the SDK.
+TEST_F(MainBatchTest, AddressChangeTakesWholeAddressesOnly) {
+  AddCameras({{"10.0.0.1", "m1"}, {"10.0.0.2", "m2"}});
+  prompts.answer = true;
+  const char* const kEmpty = "起始和结束IP不能为空。";
+  const char* const kNoRecord = "请选择待修改IP的设备, 或检查IP配置参数!";
+  const struct {
+    const char* start;
+    const char* end;
+    const char* gateway;
+    const char* netmask;
+    const char* message;
+  } cases[] = {
+      {"192.168.1", "192.168.1.20", "192.168.1.1", "255.255.255.0", kEmpty},
+      {"192.168.1.10", "192.168..20", "192.168.1.1", "255.255.255.0", kEmpty},
+      {"192.168.1.10", "192.168.1.20", "127.0.0", "255.255.255.0", kNoRecord},
+      {"192.168.1.10", "192.168.1.20", "192.168.1.1", "255.255.255.", kNoRecord},
+      {"192.168.1.10", "192.168.1.20", "", "255.255.255.0", kNoRecord},
+      {"192.168.1.10", "192.168.1.20", "1..1.1", "255.255.255.0", kNoRecord},
+  };
+  const char* const ids[] = {"id1091", "id1092", "id1096", "id1102"};
+  auto type = [&](const char* const texts[4]) {
+    for (int i = 0; i < 4; ++i) {
+      auto* edit = Find<IpAddressEdit>(window.get(), ids[i]);
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromLatin1(texts[i]));
+      ASSERT_EQ(edit->text(), QString::fromLatin1(texts[i])) << ids[i];
+    }
+  };
+  for (const auto& c : cases) {
+    const char* const texts[4] = {c.start, c.end, c.gateway, c.netmask};
+    type(texts);
+    prompts.messages.clear();
+    Click("id1094");
+    EXPECT_EQ(Messages(), QStringList{U(c.message)}) << c.start << " " << c.end << " " << c.gateway << " " << c.netmask;
+  }
+  EXPECT_TRUE(sdk.ip_batches.empty());
+  EXPECT_EQ(sdk.Count("RootSetDeviceIp"), 0);
+
+  // The same fields completed are sent as typed.
+  const char* const whole[4] = {"192.168.1.10", "192.168.1.20", "127.0.0.1", "255.255.0.0"};
+  type(whole);
+  Click("id1094");
+  ASSERT_EQ(sdk.ip_batches.size(), 1u);
+  ASSERT_EQ(sdk.ip_batches[0].size(), 2u);
+  EXPECT_EQ(std::string(sdk.ip_batches[0][1].gateway), "127.0.0.1");
+  EXPECT_EQ(std::string(sdk.ip_batches[0][1].netmask), "255.255.0.0");
+  EXPECT_EQ(Messages().back(), U("配置IP成功!"));
+}
+
 TEST_F(MainBatchTest, BatchDialogButtonsHandOver) {
   for (const char* id : {"id1074", "id1124", "id1068", "id1069"}) {
     prompts.messages.clear();

@@ -118,17 +118,20 @@ TEST(DemoFiles, ReadWriteAndTheOpenDialogsStartFolder) {
 
 TEST(DemoIpAddressEdit, AddressesBlankAndTheValidator) {
   IpAddressEdit edit;
+  // Only four numbers of 0 to 255 make an address; anything less is blank.
   const struct {
     const char* text;
     std::uint32_t address;
     bool blank;
-  } cases[] = {{"192.168.1.100", 0xC0A80164u, false}, {"", 0, true},  {"0.0.0.0", 0, false},
-               {"...", 0, true},                       {"10..1.", 0x0A000100u, false},
-               {"255.255.255.255", 0xFFFFFFFFu, false}};
+  } cases[] = {{"192.168.1.100", 0xC0A80164u, false}, {"", 0, true},          {"0.0.0.0", 0, false},
+               {"...", 0, true},                       {"10..1.", 0, true},    {"127.0.0", 0, true},
+               {"192.168.1.", 0, true},                {"1.2.3.256", 0, true}, {"010.1.1.1", 0, true},
+               {"1.2.3.4.5", 0, true},                 {"255.255.255.255", 0xFFFFFFFFu, false}};
   for (const auto& c : cases) {
     edit.setText(QLatin1String(c.text));
     EXPECT_EQ(edit.address(), c.address) << c.text;
     EXPECT_EQ(edit.isBlank(), c.blank) << c.text;
+    EXPECT_EQ(edit.addressText(), c.blank ? QString() : QLatin1String(c.text)) << c.text;
   }
   // Typing: numbers above 255 and a fifth number are refused.
   edit.clear();

@@ -287,6 +287,13 @@ TEST(LoginDialogTest, CaptionsStartValuesAndLogin) {
   EXPECT_EQ(prompts.messages.back().text, U("用户名含有GB2312不支持的字符"));
   EXPECT_EQ(sdk.Count("Open"), 3);
 
+  // A partial address is no address: the login fails without a try.
+  user->setText(QStringLiteral("admin"));
+  address->setText(QStringLiteral("10.0.0"));
+  button->click();
+  EXPECT_EQ(prompts.messages.back().text, U("登录失败"));
+  EXPECT_EQ(sdk.Count("Open"), 3);
+
   // Another address than the row's, Chinese credentials in GB2312.
   address->setText(QStringLiteral("10.0.0.8"));
   port->setText(QStringLiteral("8080"));
