@@ -37,8 +37,10 @@ void UseSharedToggle(CheckListView* list, bool* toggle) {
 }
 
 QString FieldFitError(const QString& label, const QString& text, int size) {
-  const int length = GbText::ByteLength(text);
-  if (length >= 0 && length < size) return QString();
+  QString error;
+  // A character GB2312 cannot hold is refused as such, not as a length.
+  if (!GbText::Encode(text, label, nullptr, &error)) return error;
+  if (GbText::ByteLength(text) < size) return QString();
   return label + U("超过") + QString::number(size) + U("个字节");
 }
 

@@ -37,8 +37,9 @@ CameraLogin LoginFromSettings(const DemoSettings& settings);
 // one kind) instead of the list's own.
 void UseSharedToggle(CheckListView* list, bool* toggle);
 
-// "<label>超过N个字节" when text needs more than size - 1 GB2312 bytes (or is no
-// GB2312); empty when it fits a record field of size bytes.
+// "<label>含有GB2312不支持的字符" when text holds a character GB2312 cannot hold,
+// "<label>超过N个字节" when it needs more than size - 1 GB2312 bytes; empty when it
+// fits a record field of size bytes.
 QString FieldFitError(const QString& label, const QString& text, int size);
 
 QString U(const char* text);

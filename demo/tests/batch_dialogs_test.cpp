@@ -619,6 +619,49 @@ TEST(BatchPushDialog, CloseDuringLoadingSavesTheLoadedCameras) {
   EXPECT_EQ(f.sdk.Count("RootGetDeviceDstNode"), 2);
 }
 
+// A text the record cannot take is refused before any camera is opened, and the
+// message names the field and the reason: a character GB2312 cannot hold, or more
+// bytes than the field holds.
+TEST(BatchRowDialogs, RefusalsNameTheirReason) {
+  PushFixture f;
+  CBatchIbeacon ibeacon(f.sdk, f.prompts, f.settings, {QStringLiteral("10.0.0.1")});
+  CGroupSetBusiness lamp(f.sdk, f.prompts, f.settings);
+  lamp.addAddress(QStringLiteral("10.0.0.1"));
+  auto push = f.Make({"10.0.0.1"});
+  push->initialise();
+  Find<QLineEdit>(push.get(), "id1029")->setText(QStringLiteral("10.1.1.1"));
+  Find<QLineEdit>(push.get(), "id1031")->setText(QStringLiteral("3"));
+  const struct {
+    QDialog* dialog;
+    const char* edit;
+    const char* button;
+    const char* label;
+    int size;
+  } fields[] = {{&ibeacon, "id1101", "id1048", "UUID", 128},
+                {&lamp, "id1081", "id1083", "IP 地址", 32},
+                {push.get(), "id1035", "id1159", "推送地址", 200},
+                {push.get(), "id1019", "id1126", "注册地址", 200}};
+  for (const auto& field : fields) {
+    auto* edit = Find<QLineEdit>(field.dialog, field.edit);
+    const QString kept = edit->text();
+    // A short text with a character outside GB2312 (the euro sign), then a long one.
+    const std::pair<QString, QString> cases[] = {
+        {U("车位\u20ac"), U(field.label) + U("含有GB2312不支持的字符")},
+        {QString(field.size, QLatin1Char('a')), U(field.label) + QStringLiteral("超过%1个字节").arg(field.size)}};
+    for (const auto& c : cases) {
+      edit->setText(c.first);
+      f.prompts.messages.clear();
+      Find<QPushButton>(field.dialog, field.button)->click();
+      EXPECT_EQ(f.prompts.MessageTexts(), QStringList{c.second}) << field.edit;
+    }
+    edit->setText(kept);
+  }
+  EXPECT_EQ(f.sdk.Count("Open"), 0);
+  EXPECT_TRUE(f.sdk.ibc_written.empty());
+  EXPECT_TRUE(f.sdk.http_written.empty());
+  EXPECT_TRUE(f.sdk.heartbeats_written.empty());
+}
+
 TEST(BatchPushDialog, SettingsChecksAndWrites) {
   PushFixture f;
   auto d = f.Make({"10.0.0.1", "10.0.0.2"});
