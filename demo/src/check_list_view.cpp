@@ -1,6 +1,11 @@
 #include "check_list_view.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 CheckListView::CheckListView(QWidget* parent) : QTableWidget(parent) {
   setSortingEnabled(false);
@@ -17,17 +22,81 @@ CheckListView::CheckListView(QWidget* parent) : QTableWidget(parent) {
   });
   connect(this, &QTableWidget::itemDoubleClicked, this,
           [this](QTableWidgetItem* item) { if (item != nullptr) emit rowDoubleClicked(item->row()); });
+  // Every new or changed cell may need a wider column; captions likewise.
+  connect(model(), &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (topLeft.isValid() && bottomRight.isValid()) fitRows(topLeft.row(), bottomRight.row());
+          });
+  connect(model(), &QAbstractItemModel::headerDataChanged, this,
+          [this](Qt::Orientation orientation, int first, int last) {
+            if (orientation != Qt::Horizontal) return;
+            for (int column = std::max(first, 0); column <= last && column < columnCount(); ++column)
+              growColumn(column, horizontalHeader()->sectionSizeHint(column));
+          });
 }
 
 void CheckListView::setColumns(const QStringList& headers, const QList<int>& widths,
                                const QList<int>& centred) {
   setColumnCount(static_cast<int>(headers.size()));
+  needed_ = QList<int>(headers.size(), 0);
   setHorizontalHeaderLabels(headers);
-  for (int i = 0; i < widths.size() && i < headers.size(); ++i) setColumnWidth(i, widths[i]);
   for (int column : centred) {
     if (QTableWidgetItem* header = horizontalHeaderItem(column)) header->setTextAlignment(Qt::AlignCenter);
   }
   centred_ = centred;
+  for (int i = 0; i < headers.size(); ++i) {
+    growColumn(i, std::max(i < widths.size() ? widths[i] : 0, horizontalHeader()->sectionSizeHint(i)));
+    setColumnWidth(i, needed_[i]);
+  }
+  fitRows(0, rowCount() - 1);
+}
+
+int CheckListView::cellWidth(int row, int column) const {
+  const QModelIndex index = model()->index(row, column);
+  if (!index.isValid()) return 0;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  // As the table measures a column for its contents: the cell and the grid line.
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+}
+
+void CheckListView::fitRows(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, rowCount() - 1);
+  for (int column = 0; column < columnCount(); ++column) {
+    int widest = 0;
+    for (int row = first; row <= last; ++row) widest = std::max(widest, cellWidth(row, column));
+    growColumn(column, widest);
+  }
+}
+
+void CheckListView::growColumn(int column, int width) {
+  if (column < 0 || column >= columnCount()) return;
+  while (needed_.size() < columnCount()) needed_.append(0);
+  if (width <= needed_[column]) return;
+  needed_[column] = width;
+  if (columnWidth(column) < width) setColumnWidth(column, width);
+  updateGeometry();
+}
+
+int CheckListView::neededColumnWidth(int column) const {
+  return column >= 0 && column < needed_.size() ? needed_[column] : 0;
+}
+
+int CheckListView::neededWidth() const {
+  int width = 2 * frameWidth();
+  for (int column = 0; column < columnCount(); ++column) width += neededColumnWidth(column);
+  if (verticalHeader()->isVisible()) width += verticalHeader()->width();
+  // Room for a vertical scroll bar, so that more rows never hide a column.
+  return width + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+QSize CheckListView::sizeHint() const {
+  return QSize(neededWidth(), QTableWidget::sizeHint().height());
+}
+
+QSize CheckListView::minimumSizeHint() const {
+  return QSize(neededWidth(), QTableWidget::minimumSizeHint().height());
 }
 
 QTableWidgetItem* CheckListView::cell(int row, int column) {

@@ -2,6 +2,9 @@
 // colours and texts per cell, as the demo's device and camera lists need it.
 // Sorting is off; a click on column 0's header sets every row's check box to the
 // view's toggle value and inverts it (true at start, so the first click checks all).
+// Columns never get narrower than their caption or their longest cell: a column
+// widens when a cell needs more room, and the view asks its layout for the width
+// of all its columns, so it opens without a horizontal scroll bar.
 // Only the user-interface thread may touch it.
 #pragma once
 
@@ -14,7 +17,8 @@ class CheckListView : public QTableWidget {
  public:
   explicit CheckListView(QWidget* parent = nullptr);
 
-  // Sets the columns: headers, widths in pixels, and which are centred.
+  // Sets the columns: headers, widths in pixels (at least; a column grows to its
+  // caption and cells), and which are centred.
   void setColumns(const QStringList& headers, const QList<int>& widths,
                   const QList<int>& centred = {});
 
@@ -39,12 +43,26 @@ class CheckListView : public QTableWidget {
   // What a click on column 0's header does.
   void toggleAllChecks();
 
+  // The width column needs to show its caption and every cell whole, and at least
+  // the width given to setColumns.
+  int neededColumnWidth(int column) const;
+  // The width of all columns with the frame and a vertical scroll bar.
+  int neededWidth() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  signals:
   // A double click on a row (never on the space below the rows).
   void rowDoubleClicked(int row);
 
  private:
   QTableWidgetItem* cell(int row, int column);
+  // Widens the columns for the cells of rows first..last.
+  void fitRows(int first, int last);
+  // Widens column to width when it is narrower, and tells the layout.
+  void growColumn(int column, int width);
+  int cellWidth(int row, int column) const;
   bool toggle_ = true;
   QList<int> centred_;
+  QList<int> needed_;  // per column: the widest caption, cell or given width seen
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -64,8 +65,7 @@ CDstNodeDialog::CDstNodeDialog(SdkApi& sdk, UiPrompts& prompts, const QString& a
   type_->setCurrentIndex(0);
   current->setText(address_);
   list_->setHorizontalHeaderLabels({QStringLiteral("目的节点地址"), QStringLiteral("目的节点类型")});
-  list_->setColumnWidth(0, 120);
-  list_->setColumnWidth(1, 150);
+  fitList();
   KX_DEVICE_DST_NODE nodes[kMaxDstNodes] = {};
   const QByteArray ip = address_.toLatin1();
   if (sdk_.RootGetDeviceDstNode(ip.constData(), nodes, kMaxDstNodes) == 0) {
@@ -90,7 +90,20 @@ bool CDstNodeDialog::addRow(const DstNodeRow& row) {
   list_->insertRow(index);
   list_->setItem(index, 0, new QTableWidgetItem(row.address));
   list_->setItem(index, 1, new QTableWidgetItem(row.type));
+  fitList();
   return true;
+}
+
+void CDstNodeDialog::fitList() {
+  // Columns of 120 and 150 pixels, wider when a caption or a cell needs more; the
+  // list is at least as wide as its columns, with room for a vertical scroll bar.
+  const int widths[] = {120, 150};
+  for (int column = 0; column < 2; ++column) {
+    list_->resizeColumnToContents(column);
+    if (list_->columnWidth(column) < widths[column]) list_->setColumnWidth(column, widths[column]);
+  }
+  list_->setMinimumWidth(list_->horizontalHeader()->length() + 2 * list_->frameWidth() +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_));
 }
 
 void CDstNodeDialog::addNode() {

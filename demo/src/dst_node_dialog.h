@@ -30,6 +30,8 @@ class CDstNodeDialog : public DemoDialog {
   void writeNodes();  // 1085
 
  private:
+  // Widens the columns to their captions and cells, and the list to its columns.
+  void fitList();
   SdkApi& sdk_;
   UiPrompts& prompts_;
   QString address_;

@@ -1,8 +1,13 @@
 #include "ip_address_edit.h"
 
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,4 +57,26 @@ void IpAddressEdit::setAddress(std::uint32_t address) {
               .arg((address >> 16) & 0xFF)
               .arg((address >> 8) & 0xFF)
               .arg(address & 0xFF));
+}
+
+int IpAddressEdit::widestAddressWidth() const {
+  ensurePolished();
+  const QMargins margins = textMargins();
+  // The text, the edit's own horizontal text margin on both sides, and the cursor.
+  const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 2 * 2 + margins.left() +
+                       margins.right() + 1,
+                   fontMetrics().height());
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width();
+}
+
+QSize IpAddressEdit::sizeHint() const {
+  const QSize hint = QLineEdit::sizeHint();
+  return QSize(std::max(hint.width(), widestAddressWidth()), hint.height());
+}
+
+QSize IpAddressEdit::minimumSizeHint() const {
+  const QSize hint = QLineEdit::minimumSizeHint();
+  return QSize(std::max(hint.width(), widestAddressWidth()), hint.height());
 }

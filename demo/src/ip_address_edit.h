@@ -25,7 +25,12 @@ class IpAddressEdit : public QLineEdit {
   // Sets the four numbers from a 32-bit address (first number in the top byte).
   void setAddress(std::uint32_t address);
 
+  // Wide enough to show "255.255.255.255" whole.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  private:
   // The four numbers of a whole address; false otherwise.
   bool numbers(unsigned int out[4]) const;
+  int widestAddressWidth() const;
 };

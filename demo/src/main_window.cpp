@@ -261,7 +261,8 @@ void CkxBaylaneTestDlg::buildWindow() {
   layout->addWidget(rules);
   layout->addWidget(list_, 1);
   layout->addLayout(bottom);
-  resize(1100, 720);
+  // At least what the layout asks for, so that every column and group shows whole.
+  resize(sizeHint().expandedTo(QSize(1100, 720)));
 
   // The About entry: the window's context menu stands in for the system menu.
   auto* about = new QAction(QStringLiteral("&About kxBaylaneTest..."), this);

@@ -7,9 +7,15 @@
 #include "demo_utils.h"
 #include "gb_text.h"
 #include "ip_address_edit.h"
+#include "layout_fit.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,6 +189,67 @@ TEST(DemoCheckListView, HeaderClicksCheckAllThenClearAndItemData) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(clicked, 1);
+}
+
+// Columns grow to their caption and their widest cell, also after the dialog is
+// shown, and a dialog opened at its layout's size shows the whole list.
+TEST(DemoCheckListView, ColumnsFitCaptionsAndCellsAndTheDialogShowsThemAll) {
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("dialog"));
+  auto* view = new CheckListView(&dialog);
+  view->setObjectName(QStringLiteral("list"));
+  (new QVBoxLayout(&dialog))->addWidget(view);
+  // Widths narrower than the captions and cells to come.
+  view->setColumns({QString::fromUtf8("全选"), QString::fromUtf8("设备IP"), QString::fromUtf8("升级状态说明文字")},
+                   {10, 20, 20}, {0});
+  for (const char* address : {"192.168.100.200", "10.0.0.1", "172.16.254.254", "127.0.0.2"})
+    view->appendRow({QString(), QLatin1String(address), QString()}, 0);
+  view->setText(1, 2, QString::fromUtf8("配置失败"));
+  dialog.show();
+  EXPECT_TRUE(LayoutFaults(&dialog).isEmpty()) << LayoutFaults(&dialog).join(QLatin1Char('\n')).toStdString();
+  const QAbstractItemView* base = view;
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_GE(view->columnWidth(column), base->sizeHintForColumn(column)) << column;
+    EXPECT_GE(view->columnWidth(column), view->horizontalHeader()->sectionSizeHint(column)) << column;
+  }
+  EXPECT_GE(dialog.width(), view->neededWidth());
+
+  // A long result arrives while the dialog is open: the column and the dialog grow.
+  const int before = dialog.width();
+  view->setText(2, 2, QString::fromUtf8("升级设备失败！设备在重启后没有在规定时间内回来"));
+  EXPECT_TRUE(LayoutFaults(&dialog).isEmpty()) << LayoutFaults(&dialog).join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(dialog.width(), before);
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+}
+
+// The layout check names the widget and what does not fit.
+TEST(DemoLayoutFaults, NamesTheNarrowColumnAndTheChildOutside) {
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("bad"));
+  dialog.resize(300, 200);
+  auto* table = new QTableWidget(1, 2, &dialog);
+  table->setObjectName(QStringLiteral("narrow"));
+  table->setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("a long caption here")});
+  table->setGeometry(0, 0, 300, 150);
+  table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("255.255.255.255 and more")));
+  table->setColumnWidth(0, 30);
+  table->setColumnWidth(1, 30);
+  auto* wide = new QTableWidget(1, 2, &dialog);
+  wide->setObjectName(QStringLiteral("wide"));
+  wide->setGeometry(0, 150, 150, 50);
+  wide->setColumnWidth(0, 200);
+  auto* button = new QPushButton(QStringLiteral("x"), &dialog);
+  button->setObjectName(QStringLiteral("outside"));
+  button->setGeometry(250, 170, 100, 40);
+  dialog.show();
+  const QString faults = LayoutFaults(&dialog).join(QLatin1Char('\n'));
+  EXPECT_TRUE(faults.contains(QStringLiteral("bad/narrow: column 0 \"a\" is 30 px wide, its widest cell needs")))
+      << faults.toStdString();
+  EXPECT_TRUE(faults.contains(QStringLiteral("bad/narrow: column 1 \"a long caption here\" is 30 px wide, its caption needs")))
+      << faults.toStdString();
+  EXPECT_TRUE(faults.contains(QStringLiteral("bad/wide: needs a horizontal scroll bar"))) << faults.toStdString();
+  EXPECT_TRUE(faults.contains(QStringLiteral("bad/outside: lies partly outside its 300 x 200 window")))
+      << faults.toStdString();
 }
 
 TEST(DemoSettingsTest, DefaultsThenIniThenEnvironment) {

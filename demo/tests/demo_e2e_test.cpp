@@ -4,6 +4,9 @@
 //               window, the batch snapshot, and the batch push dialog's web service;
 //   Shots.*     every window and dialog opened on 127.0.0.2 once its values are
 //               in, grabbed into KXDEMO_SHOTS_DIR/<objectName>.png (nothing asserted);
+//   Sizes.*     the same windows and dialogs, each checked to show all it holds:
+//               no list needs a horizontal scroll bar, no column is narrower than
+//               its caption or its widest cell, no child lies outside its window;
 //   Page.*      the service's page in headless Chromium (KXDEMO_PAGE_CHECK names
 //               the checking script; its exit 77 makes this program exit 77).
 // The program's files ("img", "clipimg") go beside this test program, as the demo's
@@ -14,8 +17,10 @@
 #include "demo_fakes.h"
 #include "demo_httplib.h"
 #include "demo_settings.h"
+#include "batch_upgrade_dialog.h"
 #include "demo_utils.h"
 #include "dialog_factory.h"
+#include "layout_fit.h"
 #include "main_window.h"
 #include "sdk_forwarder.h"
 
@@ -23,6 +28,7 @@
 #include <json/json.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -304,10 +310,13 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
   EXPECT_TRUE(saved) << ReadAll(QStringLiteral("config.txt")).toStdString();
 }
 
-// Shots: every window and dialog on 127.0.0.2, grabbed once its values are in.
+// Shots and Sizes: every window and dialog on 127.0.0.2, taken once its values are
+// in: grabbed into a folder (when one is given) and checked for what does not fit.
 class Shooter {
  public:
-  explicit Shooter(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+  explicit Shooter(QString folder) : folder_(std::move(folder)) {
+    if (!folder_.isEmpty()) QDir().mkpath(folder_);
+  }
   void Shoot(QWidget* w) {
     QTest::qWait(300);  // the values read on opening, and the paint
     QString name = w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName();
@@ -315,6 +324,11 @@ class Shooter {
     for (int n = 2; saved_.contains(name); ++n)
       name = (w->objectName().isEmpty() ? QStringLiteral("unnamed") : w->objectName()) +
              QStringLiteral("-%1").arg(n);
+    for (const QString& fault : LayoutFaults(w)) faults_ << QStringLiteral("%1 (%2)").arg(fault, w->windowTitle());
+    if (folder_.isEmpty()) {
+      saved_ << name;
+      return;
+    }
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
     if (w->grab().save(path))
       saved_ << name;
@@ -323,10 +337,12 @@ class Shooter {
   }
   const QStringList& saved() const { return saved_; }
   const QString& folder() const { return folder_; }
+  const QStringList& faults() const { return faults_; }
 
  private:
   QString folder_;
   QStringList saved_;
+  QStringList faults_;
 };
 
 QString ShotsFolder() {
@@ -354,8 +370,47 @@ int RunPageCheck(const QStringList& extra, QString* output) {
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
 }
 
-TEST(Shots, EveryWindow) {
-  Shooter shots(ShotsFolder());
+// Fills a batch dialog's result columns as a user's batch would, every row ticked:
+// "配置结果" after a run on the four cameras, the versions and upgrade states of
+// the upgrade dialog.
+void FillResults(QDialog* dialog) {
+  auto* list = dialog->findChild<CheckListView*>();
+  if (list == nullptr) return;
+  const QString name = dialog->objectName();
+  const char* button = name == QStringLiteral("id149")   ? "id1074"
+                       : name == QStringLiteral("id150") ? "id1126"
+                       : name == QStringLiteral("id152") ? "id1126"
+                                                         : nullptr;
+  if (button != nullptr) {
+    // The push dialog's batch writes no heartbeat ("取消心跳").
+    if (auto* none = dialog->findChild<QCheckBox*>(QStringLiteral("id1020")); none != nullptr && name == QStringLiteral("id152"))
+      if (!none->isChecked()) none->click();
+    for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, true);
+    dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+    WaitUntil([list] {
+      for (int row = 0; row < list->rowCount(); ++row)
+        if (list->text(row, 2).isEmpty()) return false;
+      return true;
+    }, 30000);
+    return;
+  }
+  if (auto* upgrade = qobject_cast<CUpdateDeviceDlg*>(dialog)) {
+    // The version poll reads one camera a second.
+    WaitUntil([list] {
+      for (int row = 0; row < list->rowCount(); ++row)
+        if (list->text(row, 3).isEmpty()) return false;
+      return true;
+    }, 15000);
+    const int states[] = {0, 1, 2};  // started, succeeded, failed
+    for (int row = 0; row < list->rowCount() && row < 3; ++row)
+      upgrade->onProgress(list->text(row, 1), states[row], list->text(row, 3));
+  }
+}
+
+// Opens every window and dialog on 127.0.0.2 and the four cameras, and hands each
+// to shots once its values are in. The push dialog goes to push (after its service
+// has started) when push is given.
+void ShootEveryWindow(Shooter& shots, const std::function<void(Demo&, QDialog*)>& push = nullptr) {
   Demo demo;
   if (!demo.Search()) std::printf("shots: the search found %lld cameras\n",
                                   static_cast<long long>(demo.window->getListedDeviceIps().size()));
@@ -380,7 +435,8 @@ TEST(Shots, EveryWindow) {
     });
   }
   // The main window's dialogs: the cloud settings (its button stays disabled in
-  // the window, so through the window's factory) and the batch dialogs, on every row.
+  // the window, so through the window's factory) and the batch dialogs, on every
+  // row, with their results in.
   QString keyId, keySecret, appId;
   WithModals([&] { demo.factory.RunCloudConfig(demo.window.get(), &keyId, &keySecret, &appId); },
              [&](QDialog* dialog) { shots.Shoot(dialog); });
@@ -390,34 +446,52 @@ TEST(Shots, EveryWindow) {
     auto* button = demo.window->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
     if (button == nullptr) continue;
     WithModals([button] { button->click(); }, [&](QDialog* dialog) {
-      if (dialog->objectName() == QStringLiteral("id152") && StartPushService(dialog)) {
-        shots.Shoot(dialog);
-        // The service's page as Chromium shows it, the four markers placed apart
-        // (a fresh "config.txt" holds no positions) with their own nodes.
-        httplib::Client client("127.0.0.1", 8080);
-        client.set_read_timeout(60, 0);
-        std::string body = R"({"list":[)";
-        for (int last = 2; last <= 5; ++last) {
-          body += QStringLiteral(R"(%1{"dev_addr":"127.0.0.%2","name":"","x":%3,"y":%4,)"
-                                 R"("dis_addrs":{"time":60,"dis_addr":[{"pos":0,"s_addr":"127.0.0.%5"}]}})")
-                      .arg(last == 2 ? "" : ",").arg(last).arg(60 + 170 * (last - 2)).arg(last % 2 ? 330 : 110)
-                      .arg(last + 1).toStdString();
-        }
-        body += "]}";
-        client.Post("/set_device_list", body, "application/json");
-        QString output;
-        const int rc = RunPageCheck({QStringLiteral("--shot"),
-                                     QDir(shots.folder()).filePath(QStringLiteral("web_page.png"))},
-                                    &output);
-        std::printf("shots: page in Chromium: %s\n", rc == 0 ? "web_page.png" : output.trimmed().toUtf8().constData());
-        return;
-      }
+      const bool serving = dialog->objectName() == QStringLiteral("id152") && push && StartPushService(dialog);
+      FillResults(dialog);
       shots.Shoot(dialog);
+      if (serving) push(demo, dialog);
     });
   }
+}
+
+TEST(Shots, EveryWindow) {
+  Shooter shots(ShotsFolder());
+  ShootEveryWindow(shots, [&shots](Demo&, QDialog*) {
+    // The service's page as Chromium shows it, the four markers placed apart
+    // (a fresh "config.txt" holds no positions) with their own nodes.
+    httplib::Client client("127.0.0.1", 8080);
+    client.set_read_timeout(60, 0);
+    std::string body = R"({"list":[)";
+    for (int last = 2; last <= 5; ++last) {
+      body += QStringLiteral(R"(%1{"dev_addr":"127.0.0.%2","name":"","x":%3,"y":%4,)"
+                             R"("dis_addrs":{"time":60,"dis_addr":[{"pos":0,"s_addr":"127.0.0.%5"}]}})")
+                  .arg(last == 2 ? "" : ",").arg(last).arg(60 + 170 * (last - 2)).arg(last % 2 ? 330 : 110)
+                  .arg(last + 1).toStdString();
+    }
+    body += "]}";
+    client.Post("/set_device_list", body, "application/json");
+    QString output;
+    const int rc = RunPageCheck({QStringLiteral("--shot"),
+                                 QDir(shots.folder()).filePath(QStringLiteral("web_page.png"))},
+                                &output);
+    std::printf("shots: page in Chromium: %s\n", rc == 0 ? "web_page.png" : output.trimmed().toUtf8().constData());
+  });
   std::printf("shots: %lld pictures in %s: %s\n", static_cast<long long>(shots.saved().size()),
               QDir(shots.folder()).absolutePath().toUtf8().constData(),
               shots.saved().join(QLatin1Char(' ')).toUtf8().constData());
+  // Not asserted here (Sizes.* does), but told.
+  for (const QString& fault : shots.faults()) std::printf("shots: does not fit: %s\n", fault.toUtf8().constData());
+}
+
+// Every window and dialog shows all it holds, with four cameras' addresses,
+// versions and results in its lists.
+TEST(Sizes, EveryWindowFits) {
+  Shooter shots{QString()};
+  ShootEveryWindow(shots);
+  // The main window, login, device window and its dialogs, cloud settings and the
+  // batch dialogs: far more than a few.
+  EXPECT_GE(shots.saved().size(), 20) << shots.saved().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(shots.faults().isEmpty()) << shots.faults().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Page, InHeadlessChromium) {
