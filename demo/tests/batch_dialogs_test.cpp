@@ -10,6 +10,7 @@
 #include "check_list_view.h"
 #include "demo_settings.h"
 #include "ip_address_edit.h"
+#include "layout_fit.h"
 #include "main_window.h"
 
 #include <QCheckBox>
@@ -308,6 +309,20 @@ TEST_F(MainBatchTest, AddressChangeTakesWholeAddressesOnly) {
   EXPECT_EQ(std::string(sdk.ip_batches[0][1].gateway), "127.0.0.1");
   EXPECT_EQ(std::string(sdk.ip_batches[0][1].netmask), "255.255.0.0");
   EXPECT_EQ(Messages().back(), U("配置IP成功!"));
+}
+
+// The device list shows long addresses, names and Bluetooth texts on one line each,
+// with the window at its opening size.
+TEST_F(MainBatchTest, DeviceListShowsLongValuesWhole) {
+  window->show();
+  for (const char* address : {"192.168.100.200", "192.168.100.201", "172.16.254.254", "10.10.10.10"}) {
+    const std::string mac = std::string("SN-") + address + "-AABBCCDDEEFF";
+    window->onDeviceFound(MakeRelation(address, mac.c_str(), "停车场东区入口相机一号",
+                                       "EBB12775-D0A7-3CA8-BCBC-E8AD74814389"));
+  }
+  ASSERT_EQ(window->deviceList()->rowCount(), 4);
+  const QStringList faults = LayoutFaults(window.get());
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MainBatchTest, BatchDialogButtonsHandOver) {
@@ -953,6 +968,74 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   d->reject();
   releaser.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+}
+
+// ---- Sizes ---------------------------------------------------------------------------
+
+// Each batch dialog, opened at its own size, still shows every caption, column and
+// result cell whole once long addresses, versions and results have come in.
+TEST(BatchDialogSizes, LongAddressesVersionsAndResultsShowWhole) {
+  const QStringList addresses = {QStringLiteral("192.168.100.200"), QStringLiteral("192.168.100.201"),
+                                 QStringLiteral("172.16.254.254"), QStringLiteral("10.10.10.10")};
+  auto expectFits = [](QWidget* w) {
+    const QStringList faults = LayoutFaults(w);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+  };
+  auto results = [](CheckListView* list, int column) {
+    return WaitFor([list, column] {
+      for (int row = 0; row < list->rowCount(); ++row)
+        if (list->text(row, column).isEmpty()) return false;
+      return true;
+    });
+  };
+  // The lamp and online dialogs: one camera refuses, the others take the settings.
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  sdk.SetCameraResult("192.168.100.201", "SetParkingColorCfg", -1);
+  sdk.SetCameraResult("192.168.100.201", "SetDetectOnLineEnable", -1);
+  CGroupSetBusiness lamp(sdk, prompts, settings);
+  CGroupSetResultParam online(sdk, settings);
+  const std::pair<BatchRowDialog*, const char*> rowDialogs[] = {{&lamp, "id1074"}, {&online, "id1126"}};
+  for (const auto& d : rowDialogs) {
+    for (const QString& a : addresses) d.first->addAddress(a);
+    d.first->show();
+    expectFits(d.first);
+    for (int row = 0; row < d.first->list()->rowCount(); ++row) d.first->list()->setChecked(row, true);
+    Find<QPushButton>(d.first, d.second)->click();
+    ASSERT_TRUE(results(d.first->list(), 2)) << d.first->objectName().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return d.first->list()->isEnabled(); }));
+    expectFits(d.first);
+    d.first->reject();
+  }
+
+  PushFixture push;
+  auto pushDialog = push.Make({"192.168.100.200", "192.168.100.201", "172.16.254.254", "10.10.10.10"});
+  pushDialog->initialise();
+  pushDialog->show();
+  for (int row = 0; row < pushDialog->list()->rowCount(); ++row) pushDialog->list()->setChecked(row, true);
+  push.sdk.SetCameraResult("10.10.10.10", "SetHttpHeartBeatCfg", -1);
+  Find<QPushButton>(pushDialog.get(), "id1126")->click();
+  ASSERT_TRUE(results(pushDialog->list(), 2));
+  expectFits(pushDialog.get());
+  pushDialog->reject();
+
+  // The upgrade dialog: long versions, then an upgrade in which one camera fails.
+  UpgradeDialogFixture upgrade;
+  for (const QString& a : addresses) upgrade.sdk.versions[a.toStdString()] = {"V2.3.15.20241231-release-build"};
+  upgrade.sdk.SetCameraResult("172.16.254.254", "RootUpdate", -1);
+  CUpdateDeviceDlg::PollCursor() = 0;
+  auto upgradeDialog = upgrade.Make(addresses);
+  upgradeDialog->show();
+  expectFits(upgradeDialog.get());
+  for (int i = 0; i < addresses.size(); ++i) upgradeDialog->onPollTick();
+  Find<QLineEdit>(upgradeDialog.get(), "id1106")->setText(QStringLiteral("/fw/a.bin"));
+  for (int row = 0; row < addresses.size(); ++row) upgradeDialog->list()->setChecked(row, true);
+  Find<QPushButton>(upgradeDialog.get(), "id1069")->click();
+  ASSERT_TRUE(WaitFor([&] { return !upgradeDialog->upgrading(); }));
+  ASSERT_TRUE(results(upgradeDialog->list(), 4));
+  expectFits(upgradeDialog.get());
+  upgradeDialog->reject();
 }
 
 }  // namespace
