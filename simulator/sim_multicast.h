@@ -4,8 +4,9 @@
 // bytes) to port 22100, sends any raw datagram a test wants, and records what the
 // SDK sends on ports 23100 ("srch_dev", "set_dev", "check_dev") and 24100 (the
 // binary set-network command), and takes the network settings of the "set_dev"
-// entries in a request's body that name one of its cameras. Tests start one; every camera address must be a
-// local address of the network namespace the test runs in.
+// entries in a request's body that name one of its cameras. Tests start one;
+// every camera address must be a local address of the network namespace the
+// test runs in.
 #pragma once
 
 #include <cstdint>
