@@ -42,6 +42,9 @@ Json::Value IdentityDefaults(const CameraSimulator& sim) {
   d["keyword"] = "";
   d["user"] = sim.options().user;
   d["password"] = sim.options().password;
+  // The "state" of the answer to the kind-2 login-timeout query. It reports on the
+  // query (200: the login is current), not on the clock the answer also carries.
+  d["login_timeout_state"] = 200;
   // "clock" (year, mon, day, hour, min, sec) exists once a set has written it;
   // until then the simulator's local time is reported.
   return d;
@@ -199,14 +202,16 @@ Reply SetDeviceTime(const JsonRequest& request, CameraSimulator& sim) {
 
 // The kind-2 login-timeout query also tells the camera's clock.
 Reply LoginTimeout(const JsonRequest& request, CameraSimulator& sim) {
-  const std::vector<int> f = Clock(Config().Load(sim));
+  const Json::Value config = Config().Load(sim);
+  const std::vector<int> f = Clock(config);
   char text[96];
   std::snprintf(text, sizeof(text), "%d-%02d-%02d %02d:%02d:%02d", f[0], f[1], f[2], f[3], f[4],
                 f[5]);
   Json::Value body(Json::objectValue);
   body["timeout"] = 0;
   body["current_datetime"] = text;
-  return Ok(request, body);
+  const Json::Value& state = Field(config, "login_timeout_state");
+  return JsonReply(StateObject(request.type, state.isInt() ? state.asInt() : 200, body));
 }
 
 Reply SetTiming(const JsonRequest& request, CameraSimulator& sim) {

@@ -67,18 +67,37 @@ std::string Compact(const Json::Value& value) {
   return Json::writeString(builder, value);
 }
 
-std::string JsonType(const std::string& bytes) {
+// The datagram as a JSON object; false for anything else.
+bool ParseObject(const std::string& bytes, Json::Value& root) {
   Json::CharReaderBuilder builder;
   builder["stackLimit"] = 64;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
   std::string errors;
   try {
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) return "";
-    if (root.isObject() && root["type"].isString()) return root["type"].asString();
+    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) &&
+           root.isObject();
   } catch (...) {
+    return false;
   }
+}
+
+std::string JsonType(const std::string& bytes) {
+  Json::Value root;
+  if (ParseObject(bytes, root) && root["type"].isString()) return root["type"].asString();
   return "";
+}
+
+std::string SerialText(const MulticastCamera& camera) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%08x-%08x", camera.serial_high, camera.serial_low);
+  return text;
+}
+
+// An address number of a "set_dev" entry as dotted text; empty when the member is
+// missing or not an unsigned number.
+std::string EntryAddress(const Json::Value& entry, const char* key) {
+  const Json::Value& v = entry[key];
+  return v.isUInt() ? AddressText(v.asUInt()) : std::string();
 }
 
 // A UDP socket bound to port on any address, joined to group on each interface.
@@ -197,6 +216,27 @@ struct MulticastSimulator::Impl {
     }
   }
 
+  // A "set_dev" request: each entry of the body's "cfg" names a camera by its mac
+  // or serial text and gives it new network settings. Entries anywhere else in
+  // the request are not read.
+  void ApplySetIp(const std::string& bytes) {
+    Json::Value root;
+    if (!ParseObject(bytes, root) || !root["body"].isObject()) return;
+    const Json::Value& entries = root["body"]["cfg"];
+    if (!entries.isArray()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Json::Value& entry : entries) {
+      if (!entry.isObject() || !entry["mac"].isString()) continue;
+      const std::string mac = entry["mac"].asString();
+      for (auto& c : cameras) {
+        if (mac.empty() || (mac != c.mac && mac != SerialText(c))) continue;
+        c.set_ip = EntryAddress(entry, "ip");
+        c.set_gateway = EntryAddress(entry, "gateway");
+        c.set_netmask = EntryAddress(entry, "netmask");
+      }
+    }
+  }
+
   // Reads one datagram from fd; answers or records it.
   void Receive(int fd, std::uint16_t port) {
     char buffer[65536];
@@ -213,6 +253,7 @@ struct MulticastSimulator::Impl {
     d.type = JsonType(d.bytes);
     if (d.type == "dev_bro") return;  // our own replies, heard back
     const bool search = port == options.search_port && d.type == "srch_dev";
+    if (port == options.search_port && d.type == "set_dev") ApplySetIp(d.bytes);
     {
       std::lock_guard<std::mutex> lock(mutex);
       received.push_back(d);

@@ -3,8 +3,10 @@
 // address (127.0.0.5, 127.0.0.6, ...), sends binary announcements (124 and 716
 // bytes) to port 22100, sends any raw datagram a test wants, and records what the
 // SDK sends on ports 23100 ("srch_dev", "set_dev", "check_dev") and 24100 (the
-// binary set-network command). Tests start one; every camera address must be a
-// local address of the network namespace the test runs in.
+// binary set-network command), and takes the network settings of the "set_dev"
+// entries in a request's body that name one of its cameras. Tests start one;
+// every camera address must be a local address of the network namespace the
+// test runs in.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,12 @@ struct MulticastCamera {
   // "dev_addr" of its replies; empty: its own address. Another address plays a
   // host that tries to point the SDK elsewhere.
   std::string claimed_address;
+  // Network settings taken from the last "set_dev" entry that named this camera
+  // (by its mac or its serial text "hhhhhhhh-hhhhhhhh", high part first), as
+  // dotted texts; empty until one did. The camera keeps sending from address.
+  std::string set_ip;
+  std::string set_gateway;
+  std::string set_netmask;
 };
 
 // One datagram the simulator received.

@@ -91,16 +91,17 @@ TEST(DiscoveryBuilders, OpenLightAndSetIpTexts) {
   std::strcpy(cfg[0].netmask, "255.255.255.0");
   std::strcpy(cfg[1].mac, "00000100-00000001");
   std::strcpy(cfg[1].ip, "not an address");
+  // The entries are the body's "cfg".
   EXPECT_EQ(CJsonConvert::SetDeviceIpTextGroup(cfg, 0, 1),
-            "{\n   \"cfg\" : [\n      {\n         \"gateway\" : 16885952,\n"
-            "         \"ip\" : 1677830336,\n         \"mac\" : \"00:11:22:33:44:55\",\n"
-            "         \"netmask\" : 16777215\n      }\n   ],\n   \"type\" : \"set_dev\"\n}\n");
-  Json::Value root;
-  ASSERT_TRUE(kxsdk::json::ParseObject(CJsonConvert::SetDeviceIpTextGroup(cfg, 1, 2), root));
-  EXPECT_EQ(root["cfg"][0]["ip"].asUInt(), 4294967295u);
-  EXPECT_EQ(root["cfg"][0]["mac"].asString(), "00000100-00000001");
+            "{\n   \"body\" : {\n      \"cfg\" : [\n         {\n"
+            "            \"gateway\" : 16885952,\n            \"ip\" : 1677830336,\n"
+            "            \"mac\" : \"00:11:22:33:44:55\",\n            \"netmask\" : 16777215\n"
+            "         }\n      ]\n   },\n   \"type\" : \"set_dev\"\n}\n");
+  const Json::Value body = Body(CJsonConvert::SetDeviceIpTextGroup(cfg, 1, 2));
+  EXPECT_EQ(body["cfg"][0]["ip"].asUInt(), 4294967295u);
+  EXPECT_EQ(body["cfg"][0]["mac"].asString(), "00000100-00000001");
   EXPECT_EQ(CJsonConvert::SetDeviceIpTextGroup(cfg, 2, 2),
-            "{\n   \"cfg\" : null,\n   \"type\" : \"set_dev\"\n}\n");
+            "{\n   \"body\" : {\n      \"cfg\" : null\n   },\n   \"type\" : \"set_dev\"\n}\n");
   EXPECT_EQ(CJsonConvert::SetDeviceIpText(cfg, 1), CJsonConvert::SetDeviceIpTextGroup(cfg, 0, 1));
 }
 

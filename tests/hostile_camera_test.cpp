@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -218,15 +219,21 @@ const char kPollBody[] =
 TEST(HostileCamera, RepliesThatSayTheyFailedAreFailures) {
   const auto k1 = CameraKind::Kind1Only, k2 = CameraKind::Kind2;
   RunCases({
-      // The clock reply is judged by its type; a failed "state" refuses it, also an
-      // expired login still reported after the one re-login.
+      // The clock reply is judged by its type alone: its "state" answers the
+      // login-timeout query. An expired login still reported after the one
+      // re-login fails the exchange itself.
       {"clock, login still expired", k2,
        Answer("is_login_timeout", "{\"type\":\"is_login_timeout\",\"state\":800}"), GetTime, -1},
+      {"clock, state 500", k2,
+       Answer("is_login_timeout",
+              "{\"type\":\"is_login_timeout\",\"state\":500,\"body\":{\"current_datetime\":"
+              "\"2021-3-7 9:05:00\"}}"),
+       GetTime, 0},
       {"clock, state 200x", k2,
        Answer("is_login_timeout",
               "{\"type\":\"is_login_timeout\",\"state\":\"200x\",\"body\":{\"current_datetime\":"
               "\"2021-3-7 9:05:00\"}}"),
-       GetTime, -1},
+       GetTime, 0},
       {"clock, state \"200\"", k2,
        Answer("is_login_timeout",
               "{\"type\":\"is_login_timeout\",\"state\":\"200\",\"body\":{\"current_datetime\":"
@@ -271,6 +278,47 @@ TEST(HostileCamera, RepliesThatSayTheyFailedAreFailures) {
               "\"snap.jpg\"}}"),
        SnapImage, -1},
   });
+}
+
+int GetPort(int handle) {
+  KX_SERIAL_PARAMETER port = {};
+  return KxBLN_Sdk_GetSerialParam(handle, &port);
+}
+int GetBoards(int handle) {
+  KX_SERIAL_EXT_PARAMETER boards = {};
+  return KxBLN_Sdk_GetSerialExtCfg(handle, &boards);
+}
+
+// A serial read counts only when a "state" it carries is 200 (number or text).
+// Without "state", the port settings of either kind and the boards of a
+// JSON-login camera count; a form-login camera's boards need the number 200.
+TEST(HostileCamera, SerialReadsRefuseAFailedState) {
+  const auto k1 = CameraKind::Kind1Only, k2 = CameraKind::Kind2;
+  const char kPort[] = "\"body\":{\"baudrate\":9600,\"baud_rate\":9600}";
+  const char kBoards[] = "\"body\":{\"proto\":1}";
+  const struct {
+    const char* state;  // the "state" member with its comma, or nothing
+    int port_k1, port_k2, boards_k1, boards_k2;
+  } cases[] = {
+      {"\"state\":500,", -1, -1, -1, -1},
+      {"\"state\":\"bad\",", -1, -1, -1, -1},
+      {"\"state\":\"200\",", 0, 0, -1, 0},
+      {"", 0, 0, -1, 0},
+  };
+  std::vector<ReplyCase> runs;
+  std::deque<std::string> names;  // the cases' names, at addresses that stay
+  for (const auto& c : cases) {
+    const std::string port = std::string("{\"type\":\"get_ttyio_cfg\",") + c.state + kPort + "}";
+    const std::string boards =
+        std::string("{\"type\":\"get_ext_ttyio_cfg\",") + c.state + kBoards + "}";
+    const char* port_name = names.emplace_back(std::string("port ") + c.state).c_str();
+    const char* boards_name = names.emplace_back(std::string("boards ") + c.state).c_str();
+    runs.push_back({port_name, k1, Answer("get_ttyio_cfg", port), GetPort, c.port_k1});
+    runs.push_back({port_name, k2, Answer("get_ttyio_cfg", port), GetPort, c.port_k2});
+    runs.push_back({boards_name, k1, Answer("get_ext_ttyio_cfg", boards), GetBoards, c.boards_k1});
+    runs.push_back({boards_name, k2, Answer("get_ext_ttyio_cfg", boards), GetBoards, c.boards_k2});
+  }
+  RunCases(runs);
 }
 
 std::function<void(Camera&)> Status(int status) {

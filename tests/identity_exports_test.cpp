@@ -329,6 +329,20 @@ TEST_P(IdentityExports, EdgesOfTheReplies) {
   EXPECT_EQ(KxBLN_Sdk_SetDeviceTime(handle, &time), -1);
 }
 
+// A JSON-login camera tells its clock in the answer to its login-timeout query,
+// whose "state" reports on the query: the clock counts whatever that state is.
+TEST_P(IdentityExports, ClockCountsWhateverTheLoginTimeoutStateSays) {
+  Json::Value config = sim.GetConfig("identity");
+  config["clock"] = Json::Value(Json::arrayValue);
+  for (int v : {2021, 3, 7, 9, 5, 0}) config["clock"].append(v);
+  config["login_timeout_state"] = 500;
+  sim.SetConfig("identity", config);
+  KX_DEVICE_TIME time = {};
+  ASSERT_EQ(KxBLN_Sdk_GetDeviceTime(handle, &time), 0);
+  EXPECT_EQ((std::vector<uint32_t>{time.year, time.mon, time.day, time.hour, time.min, time.sec}),
+            (std::vector<uint32_t>{2021, 3, 7, 9, 5, 0}));
+}
+
 // The library prints only the system's own texts of multicast and thread set-up
 // failures: an ordinary session, a refused request and a second login print nothing.
 TEST_P(IdentityExports, OrdinaryCallsPrintNothing) {

@@ -363,8 +363,9 @@ TEST(IdentityParsers, ClockOfEachKind) {
   EXPECT_EQ((std::vector<uint32_t>{t.year, t.mon, t.day, t.hour, t.min, t.sec}),
             (std::vector<uint32_t>{2020, 1, 5, 8, 3, 9}));
 
-  // Kind 2: the login-timeout reply, judged by its type (a "state" of 200, given or
-  // not); the scan stops at the first mismatch and keeps the remaining fields.
+  // Kind 2: the login-timeout reply, judged by its type alone: its "state" answers
+  // the login-timeout query, not whether the clock could be read. The scan stops
+  // at the first mismatch and keeps the remaining fields.
   const struct {
     std::string datetime;
     std::vector<uint32_t> expected;
@@ -376,11 +377,14 @@ TEST(IdentityParsers, ClockOfEachKind) {
       {"20230401", {2147483647u, 1, 1, 1, 1, 1}},
   };
   for (const auto& c : kScans) {
-    ASSERT_TRUE(CJsonConvert::praseDeviceTimeTextV2(
-        Reply("is_login_timeout", "{\"current_datetime\":" + c.datetime + "}", "200"), &t, error))
-        << c.datetime;
-    EXPECT_EQ((std::vector<uint32_t>{t.year, t.mon, t.day, t.hour, t.min, t.sec}), c.expected)
-        << c.datetime;
+    for (const char* state : {"200", "500", "\"bad\""}) {
+      ASSERT_TRUE(CJsonConvert::praseDeviceTimeTextV2(
+          Reply("is_login_timeout", "{\"current_datetime\":" + c.datetime + "}", state), &t,
+          error))
+          << c.datetime << " state " << state;
+      EXPECT_EQ((std::vector<uint32_t>{t.year, t.mon, t.day, t.hour, t.min, t.sec}), c.expected)
+          << c.datetime;
+    }
   }
   EXPECT_TRUE(error.empty());
 }

@@ -558,11 +558,12 @@ TEST(AcceptReplyType, ChecksTypeOnly) {
       {"{\"type\":\"ss_get_x\",\"body\":{\"a\":1}}", true},
       {"{\"type\":\"ss_get_x\",\"state\":200}", true},
       {"{\"type\":\"ss_get_x\",\"state\":\"200\"}", true},
-      // A "state" that says the request failed refuses the reply.
-      {"{\"type\":\"ss_get_x\",\"state\":\"500\"}", false},
-      {"{\"type\":\"ss_get_x\",\"state\":800}", false},
-      {"{\"type\":\"ss_get_x\",\"state\":\"200x\"}", false},
-      {"{\"type\":\"ss_get_x\",\"state\":null}", false},
+      // The type alone decides: parsers whose replies must not report a failed
+      // "state" test it themselves.
+      {"{\"type\":\"ss_get_x\",\"state\":\"500\"}", true},
+      {"{\"type\":\"ss_get_x\",\"state\":800}", true},
+      {"{\"type\":\"ss_get_x\",\"state\":\"200x\"}", true},
+      {"{\"type\":\"ss_get_x\",\"state\":null}", true},
       {"{\"type\":\"ss_get_y\"}", false},
       {"{\"body\":{}}", false},
       {"{\"type\":1}", false},

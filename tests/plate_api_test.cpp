@@ -275,18 +275,20 @@ TEST_P(PlateApi, UnchangedIndexFetchesNoImageOnlyForKindTwo) {
 }
 
 TEST_P(PlateApi, ImageSizeLimits) {
-  const size_t big_room = 786432, plate_room = 262144;
+  const size_t big_room = 786432, plate_room = 262144, handed_limit = 16u << 20;
   struct Case {
     bool big;         // which image has the size under test
     size_t size;
     bool copied;      // by KxBLN_Sdk_GetPlateResult into the session's buffer
-    bool handed_out;  // by KxBLN_Sdk_SearchPlateResult, which has the same caps
+    bool handed_out;  // whole by KxBLN_Sdk_SearchPlateResult, which copies nothing
   } cases[] = {
-      {true, 128, false, false},             {true, 129, true, true},
-      {true, big_room - 1, true, true},      {true, big_room, false, false},
-      {true, 64 * big_room, false, false},   {false, 128, false, false},
-      {false, 129, true, true},              {false, plate_room - 1, true, true},
-      {false, plate_room, false, false},     {false, 16 * plate_room, false, false},
+      {true, 128, false, false},              {true, 129, true, true},
+      {true, big_room - 1, true, true},       {true, big_room, false, true},
+      {true, handed_limit, false, true},      {true, handed_limit + 1, false, false},
+      {true, 64 * big_room, false, false},    {false, 128, false, false},
+      {false, 129, true, true},               {false, plate_room - 1, true, true},
+      {false, plate_room, false, true},       {false, 300000, false, true},
+      {false, handed_limit + 1, false, false},
   };
   int index = 100;
   for (const Case& c : cases) {
@@ -313,6 +315,7 @@ TEST_P(PlateApi, ImageSizeLimits) {
     EXPECT_EQ(c.big ? !seen.big_null : !seen.plate_null[0], c.handed_out);
     if (c.handed_out) {
       EXPECT_EQ(c.big ? seen.big : seen.plates[0], body);
+      EXPECT_EQ(c.big ? seen.info.big_image_len : seen.info.results[0].plate_image_len, c.size);
     }
   }
 }

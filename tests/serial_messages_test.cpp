@@ -249,8 +249,11 @@ TEST(SerialPortParser, FormLoginRepliesAndTheirTexts) {
     bool ok;
     std::string error;  // appended text
   } kCases[] = {
-      {Reply("get_ttyio_cfg", body, "500"), true, ""},  // "state" is not looked at
+      // No "state" is needed, but one that is not 200 says the read failed.
       {"{\"type\":\"get_ttyio_cfg\",\"body\":" + body + "}", true, ""},
+      {Reply("get_ttyio_cfg", body, "\"200\""), true, ""},
+      {Reply("get_ttyio_cfg", body, "500"), false, ""},
+      {Reply("get_ttyio_cfg", body, "\"bad\""), false, ""},
       {"no brace", false, ""},
       {"{ not json", false, kNotProtocol},
       {"{\"state\":200,\"body\":" + body + "}", false, kNotProtocol},
@@ -344,10 +347,18 @@ TEST(SerialBoardParser, JsonLoginTakesOnlyMembersOfTheirKind) {
       &cfg, error));
   const KX_SERIAL_EXT_PARAMETER expected = {3, 7, 7, 1, 5, 0, 0};
   EXPECT_EQ(std::memcmp(&cfg, &expected, sizeof(cfg)), 0);
-  EXPECT_FALSE(CJsonConvert::praseSerialExtParamTextV2(
-      "{\"type\":\"get_ext_ttyio_cfg\",\"body\":[]}", &cfg, error));
-  EXPECT_FALSE(CJsonConvert::praseSerialExtParamTextV2("{\"type\":\"other\"}", &cfg, error));
+  // Refused: a body that is no object, another type, a "state" that is not 200.
+  for (const std::string& reply : std::vector<std::string>{
+           "{\"type\":\"get_ext_ttyio_cfg\",\"body\":[]}", "{\"type\":\"other\"}",
+        Reply("get_ext_ttyio_cfg", "{\"proto\":9}", "500"),
+        Reply("get_ext_ttyio_cfg", "{\"proto\":9}", "\"bad\"")}) {
+    EXPECT_FALSE(CJsonConvert::praseSerialExtParamTextV2(reply, &cfg, error)) << reply;
+  }
   EXPECT_EQ(std::memcmp(&cfg, &expected, sizeof(cfg)), 0);
+  // A "state" of 200 as a text counts.
+  ASSERT_TRUE(CJsonConvert::praseSerialExtParamTextV2(
+      Reply("get_ext_ttyio_cfg", "{\"proto\":9}", "\"200\""), &cfg, error));
+  EXPECT_EQ(cfg.proto, 9);
 }
 
 }  // namespace

@@ -339,6 +339,28 @@ TEST(SessionRequest, AfterUnloginAKind2SessionLogsInAgainOnDemand) {
   EXPECT_EQ(sim.Kind2Logins(), 2);
 }
 
+// The connection monitor reports what ChangeConnectFlag calls a change. A probe
+// that succeeded just before a close and is judged just after it must not count
+// the flag that the close cleared: that would report "connected" a second time.
+TEST(SessionConnectFlag, OnlyChangesOfAnOpenSessionCount) {
+  CameraSimulator::Options options;
+  options.kind = CameraKind::Kind1Only;
+  CameraSimulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  parking_device device;
+  ASSERT_NE(device.Login("127.0.0.1", sim.port(), "admin", "qelvo"), 0);
+  ASSERT_TRUE(device.IsConnect());  // the form login marks the session connected
+  EXPECT_FALSE(device.ChangeConnectFlag(true));
+  EXPECT_TRUE(device.ChangeConnectFlag(false));
+  EXPECT_FALSE(device.ChangeConnectFlag(false));
+  EXPECT_TRUE(device.ChangeConnectFlag(true));
+
+  EXPECT_EQ(device.Close(), 0);
+  EXPECT_FALSE(device.IsConnect());
+  EXPECT_FALSE(device.ChangeConnectFlag(true));
+  EXPECT_FALSE(device.IsConnect());
+}
+
 TEST(SessionRequest, RootPostCarriesNoCookieNoCredentials) {
   CameraSimulator sim;
   ASSERT_TRUE(sim.Start());

@@ -41,10 +41,12 @@
  *   A reply counts only with HTTP status 200 (except for the pass-through
  *   KxBLN_Sdk_HttpTransSend), only when it does not still report an expired
  *   login after the one re-login, and only when a "state" it carries is 200
- *   (number or text). A JSON reply longer than 4 MiB fails its call, and an
- *   image longer than its room is not taken; such a transfer is cut off as it
- *   arrives. Session cookies are taken only from "Set-Cookie" header lines
- *   whose value keeps to the cookie grammar.
+ *   (number or text); the one exception is the clock of a JSON-login camera
+ *   (KxBLN_Sdk_GetDeviceTime), read from the answer to a login-timeout query
+ *   whose "state" belongs to that query. A JSON reply longer than 4 MiB fails
+ *   its call, and an image longer than its limit is not taken; such a
+ *   transfer is cut off as it arrives. Session cookies are taken only from
+ *   "Set-Cookie" header lines whose value keeps to the cookie grammar.
  *
  * Threads and blocking
  *   Every function may be called from several threads at the same time, on the
@@ -736,11 +738,16 @@ KXSDK_API void KxBLN_Sdk_SetLastError(int error);
  * search, KxBLN_Sdk_StopSearchDevice or KxBLN_Sdk_CleanUp, also after the
  * active search has ended.
  *
+ * The request carries the search id and, for KxBLN_Sdk_SearchFilterDevice, the
+ * filter, in the Linux build as in the Windows build, so that cameras can
+ * answer by the filter.
+ *
  * Search results are not authenticated: any host on the network can send a
  * reply or an announcement, and replies are not matched to the search id, so a
- * reply to another program's search is reported too. The only check is that a
- * reply names the address it came from. Treat every record as a claim, and
- * check a camera by logging in to it.
+ * reply to another program's search is reported too. The only check: a
+ * "dev_bro" reply counts only when its "dev_addr" is the address it came
+ * from; any other reply is dropped. Treat every record as a claim, and check a
+ * camera by logging in to it.
  *
  * Names come in two encodings: a camera found by announcement has its name in
  * GB2312 (converted by the SDK), a camera found by search reply has the name as
@@ -758,9 +765,10 @@ KXSDK_API void KxBLN_Sdk_SetLastError(int error);
 
 /*
  * KxBLN_Sdk_SearchDevice: restarts the announcement listener and starts an
- *   active search without a filter on the search thread: the request goes out
- *   at once and every 10 s, and every reply is read as it arrives, for the
- *   given number of seconds.
+ *   active search without a filter on the search thread: the request, which
+ *   carries the search id, goes out at once and every 10 s, and every reply
+ *   is read as it arrives, for the given number of seconds. A reply counts
+ *   only when its "dev_addr" is the address it came from.
  * Params:    callback: receives every camera found (NULL: nothing is
  *            reported); user: handed to callback; seconds: how long the active
  *            search runs (0: the listener only; below 0: one cycle of 100 ms).
@@ -779,7 +787,8 @@ KXSDK_API int KxBLN_Sdk_SearchDevice(KX_SEARCH_DEVICE_CALLBACK callback, void* u
 
 /*
  * KxBLN_Sdk_SearchFilterDevice: the same as KxBLN_Sdk_SearchDevice with a copy
- *   of filter, which the request carries with the search id.
+ *   of filter, which the request carries with the search id (in both builds).
+ *   A reply counts only when its "dev_addr" is the address it came from.
  * Params:    callback, user, seconds: as for KxBLN_Sdk_SearchDevice; filter:
  *            the filter (NULL: all zeros). A sip or eip that is set but is not
  *            an IPv4 address makes the active search send nothing (the
@@ -816,10 +825,12 @@ KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
  * a device-name request (after a failure a second one 500 ms later) and report
  * every change of a handle's state to the registered callback: CONNECTED when
  * a JSON-login camera answers its first probe, DISCONNECTED after a probe and
- * its repeat failed, CONNECTED again when it answers; each change once. Between
- * two probes a thread pauses 3000 ms with fewer than 10 open handles, 1000 ms
- * with fewer than 50, 500 ms with fewer than 100, 200 ms with fewer than 200,
- * 100 ms from 200 on, and 1000 ms while no handle is open.
+ * its repeat failed, CONNECTED again when it answers; each change once, and
+ * nothing for a handle whose KxBLN_Sdk_Close has begun (the close is no change
+ * of the camera's state). Between two probes a thread pauses 3000 ms with
+ * fewer than 10 open handles, 1000 ms with fewer than 50, 500 ms with fewer
+ * than 100, 200 ms with fewer than 200, 100 ms from 200 on, and 1000 ms while
+ * no handle is open.
  *
  * The monitor runs from KxBLN_Sdk_SetCommonNotifyCallBack with a callback until
  * it is called with NULL or until KxBLN_Sdk_CleanUp. After a clean-up the
@@ -880,7 +891,8 @@ KXSDK_API int KxBLN_Sdk_GetDeviceIP(int handle, char* buffer, unsigned int size)
  *   reports it (eight hexadecimal digits, "-", eight digits, both parts
  *   non-zero) gets the binary set-network command (port 24100, sent from every
  *   local address), and all entries go out as the JSON set-IP text in groups
- *   of 10 on the multicast channel.
+ *   of 10 on the multicast channel, one datagram per group (the entries as
+ *   the array "cfg" of its "body").
  * Params:    cfg: count entries (MAC or serial text, new address, gateway and
  *            netmask); count: their number.
  * Returns:   0 once everything was sent (failed sends are not reported); -1
@@ -1030,10 +1042,13 @@ KXSDK_API int KxBLN_Sdk_GetIbcTestPower(int handle, int* power);
 /*
  * Each poll asks the camera for its newest plate result of 3 spaces. Images
  * are then fetched with one GET each: an image counts when the camera answered
- * it with HTTP 200 and it is longer than 128 bytes and shorter than its room
- * (786,432 bytes for the scene, 262,144 for a plate; a longer download is cut
- * off as it arrives). A JSON-login camera gives images only for a result it
- * has not reported before; a repeated result comes with is_change cleared.
+ * it with HTTP 200, it is longer than 128 bytes and it is within its limit (a
+ * longer download is cut off as it arrives). KxBLN_Sdk_GetPlateResult copies
+ * images into buffers, so there an image must be shorter than its buffer:
+ * 786,432 bytes for the scene, 262,144 for a plate. KxBLN_Sdk_SearchPlateResult
+ * hands out what it received, of any length up to 16 MiB (16,777,216 bytes)
+ * each. A JSON-login camera gives images only for a result it has not
+ * reported before; a repeated result comes with is_change cleared.
  *
  * How long image pointers stay valid:
  * - KxBLN_Sdk_GetPlateResult writes pointers into buffers that the handle's
@@ -1073,8 +1088,10 @@ KXSDK_API int KxBLN_Sdk_GetPlateResult(int handle, KX_PARKING_INFO* info, int re
 
 /*
  * KxBLN_Sdk_SearchPlateResult: polls the newest plate result with its images
- *   and hands it to callback, at most once, inside this call. Images follow
- *   the same rules and limits as in KxBLN_Sdk_GetPlateResult.
+ *   and hands it to callback, at most once, inside this call. Images are
+ *   fetched as in KxBLN_Sdk_GetPlateResult but not copied: each is handed out
+ *   whole as received, whatever its length up to 16 MiB; a longer one is left
+ *   out.
  * Params:    handle: a login handle; callback: receives the result; reserved:
  *            not read; user: handed to callback.
  * Returns:   0 after the callback has returned; -1 for a NULL callback, an
@@ -1209,7 +1226,8 @@ KXSDK_API int KxBLN_Sdk_SetSerialParam(int handle, const KX_SERIAL_PARAMETER* pa
  *   contents.
  * Params:    handle: a login handle; param: receives the settings.
  * Returns:   0; -1 for a NULL param, an unknown handle, a failed exchange or a
- *            reply that is not the port settings.
+ *            reply that is not the port settings or whose "state" is other
+ *            than 200 (a reply without "state" counts).
  * Blocks:    yes: one camera exchange.
  * Callbacks: none. May be called from inside a callback.
  */
@@ -1234,7 +1252,8 @@ KXSDK_API int KxBLN_Sdk_SetSerialExtCfg(int handle, const KX_SERIAL_EXT_PARAMETE
  *   contents.
  * Params:    handle: a login handle; cfg: receives the outputs.
  * Returns:   0; -1 for a NULL cfg, an unknown handle, a failed exchange or a
- *            refused reply.
+ *            refused reply (also one whose "state" is other than 200; a
+ *            JSON-login camera's reply without "state" counts).
  * Blocks:    yes: one camera exchange.
  * Callbacks: none. May be called from inside a callback.
  */
@@ -1408,11 +1427,16 @@ KXSDK_API int KXSDK_CALL KxBLN_Sdk_GetNtpServer(int handle, KX_NTP_SERVER_CFG* c
 KXSDK_API int KxBLN_Sdk_SetDeviceTime(int handle, const KX_DEVICE_TIME* device_time);
 
 /*
- * KxBLN_Sdk_GetDeviceTime: reads the camera's clock.
+ * KxBLN_Sdk_GetDeviceTime: reads the camera's clock. A JSON-login camera
+ *   gives it in its answer to a login-timeout query: that answer counts by its
+ *   type alone, whatever its "state" says about the query, and its
+ *   "current_datetime" ("Y-M-D h:m:s") fills the fields up to the first one
+ *   that does not read (the rest keep their contents).
  * Params:    handle: a login handle; device_time: receives the time.
  * Returns:   0; -1 for a NULL device_time, an unknown handle, a failed
- *            exchange or a refused reply (also a JSON-login reply whose
- *            "state" is other than 200, an expired login included).
+ *            exchange (also a login still reported expired after the one
+ *            re-login) or a refused reply (another type; for a form-login
+ *            camera also a "state" other than 200).
  * Blocks:    yes: one camera exchange.
  * Callbacks: none. May be called from inside a callback.
  */

@@ -7,9 +7,10 @@
 // A probe asks for the device name the way KxBLN_Sdk_GetDeviceName does and counts
 // the camera as reachable when the reply passes the protocol check of its login
 // kind, whatever name it holds; a failed probe is repeated once after 500 ms. The
-// connected flag changes in one step (ExchangeConnectFlag), so one change is
-// reported once. A handle that is gone by the end of its probe, and a temporary
-// session of a root operation, report nothing. Sleeps end at once when the
+// connected flag changes in one step (ChangeConnectFlag), so one change is
+// reported once. A handle that is gone or being closed by the end of its probe
+// (its close clears the flag, which a probe that succeeded just before must not
+// take for a change), and a temporary session of a root operation, report nothing. Sleeps end at once when the
 // monitor stops, so a stop waits only for a probe in flight.
 #include <json/json.h>
 
@@ -83,7 +84,7 @@ void GetParkDeviceConnectStateAndReport(int handle, bool state) {
     std::lock_guard<std::mutex> lock(m.reporting_mutex);
     device = FindSession(handle);
     if (!device || device->IsTemporary()) return;
-    if (device->ExchangeConnectFlag(state) == state) return;
+    if (!device->ChangeConnectFlag(state)) return;
     if (m.callback == nullptr) return;
     ++m.reporting[handle];
   }

@@ -6,7 +6,8 @@
 // images. Every function holds a shared reference to the session for its whole
 // run, so a concurrent KxBLN_Sdk_Close does not free the image buffers under it.
 // A reply counts only with HTTP status 200, and no download is taken beyond the
-// room its image may have: a longer one is cut off as it arrives.
+// limit its image has (the session buffer for KxBLN_Sdk_GetPlateResult, 16 MiB for
+// KxBLN_Sdk_SearchPlateResult): a longer one is cut off as it arrives.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,10 +76,14 @@ bool Download(parking_device& device, const char* prefix, const std::string& nam
   return true;
 }
 
-// Image caps: an image must be shorter than the session buffer it is copied into,
-// for KxBLN_Sdk_SearchPlateResult as well, which hands the bodies out directly.
+// Image caps of KxBLN_Sdk_GetPlateResult: an image must be shorter than the
+// session buffer it is copied into.
 constexpr size_t kBigImageLimit = kxsdk::session::kImgBufferSize - 1;
 constexpr size_t kPlateImageLimit = kxsdk::session::kPlateImgBufferSize - 1;
+// KxBLN_Sdk_SearchPlateResult copies nothing: it hands out the bodies it received,
+// whatever their length up to one bound far above any camera's picture, which
+// only keeps a broken or hostile camera from filling memory.
+constexpr size_t kHandedOutImageLimit = 16u * 1024 * 1024;
 
 // A downloaded image that may be handed out: longer than 128 bytes and within limit.
 bool DownloadImage(parking_device& device, const char* prefix, const std::string& name,
@@ -199,12 +204,13 @@ int KxBLN_Sdk_SearchPlateResult(int handle, KX_PLATE_RESULT_CALLBACK callback, i
     std::string big;
     std::string plates[kPollSlots];
     if (poll.fetch_images) {
-      if (DownloadImage(*device, poll.prefix, poll.names[0], kBigImageLimit, big)) {
+      if (DownloadImage(*device, poll.prefix, poll.names[0], kHandedOutImageLimit, big)) {
         record.big_image = reinterpret_cast<uint8_t*>(&big[0]);
         record.big_image_len = static_cast<uint32_t>(big.size());
       }
       for (unsigned i = 0; i < kPollSlots; ++i) {
-        if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kPlateImageLimit, plates[i])) {
+        if (DownloadImage(*device, poll.prefix, poll.names[1 + i], kHandedOutImageLimit,
+                          plates[i])) {
           record.results[i].plate_image = reinterpret_cast<uint8_t*>(&plates[i][0]);
           record.results[i].plate_image_len = static_cast<uint32_t>(plates[i].size());
         }

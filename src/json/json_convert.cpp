@@ -12,7 +12,6 @@
 namespace {
 
 using kxsdk::json::FindMember;
-using kxsdk::json::StateSaysFailure;
 using kxsdk::json::GetInt;
 using kxsdk::json::GetString;
 using kxsdk::json::ParseObject;
@@ -107,11 +106,9 @@ bool CJsonConvert::AcceptReplyType(const std::string& reply, const std::string& 
   try {
     if (reply.find('{') == std::string::npos) return false;
     Json::Value parsed;
-    // The type alone decides, unless the reply says in its "state" that it failed.
-    if (!ParseObject(reply, parsed) || !TypeIs(parsed, expected_type) ||
-        StateSaysFailure(parsed)) {
-      return false;
-    }
+    // The type alone decides; parsers whose replies must not report a failed
+    // "state" test it themselves.
+    if (!ParseObject(reply, parsed) || !TypeIs(parsed, expected_type)) return false;
     value.swap(parsed);
     return true;
   } catch (...) {

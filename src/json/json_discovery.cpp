@@ -198,9 +198,13 @@ std::string JsonDiscoveryMessages::SetDeviceIpTextGroup(const KX_IP_CONFIG_PARAM
       entries.append(entry);
     }
   }
+  // The entries are the body's "cfg": cameras read the set-IP entries from the
+  // body, as every other request of the channel carries its members there.
+  Json::Value body(Json::objectValue);
+  body["cfg"] = entries;
   Json::Value root;
   root["type"] = "set_dev";
-  root["cfg"] = entries;
+  root["body"] = body;
   return WriteStyled(root);
 }
 

@@ -26,9 +26,9 @@ struct JsonDiscoveryMessages {
   // as in SearchDeviceText; no "id".
   static std::string OpenLightText(KX_LIGHT_COLOR_TYPE colour, unsigned short seconds,
                                    const KX_DEVICE_FILTER_CFG* filter);
-  // "set_dev" with "cfg": one object per entry from .. to-1 ({"gateway", "ip",
-  // "mac", "netmask"}, the addresses as unsigned numbers, 4294967295 for a text
-  // that is not an address); "cfg": null when from >= to.
+  // "set_dev" with body {"cfg": one object per entry from .. to-1 ({"gateway",
+  // "ip", "mac", "netmask"}, the addresses as unsigned numbers, 4294967295 for a
+  // text that is not an address)}; body {"cfg": null} when from >= to.
   static std::string SetDeviceIpTextGroup(const KX_IP_CONFIG_PARAMTER* cfg, unsigned from,
                                           unsigned to);
   // The same for entries 0 .. count-1.

@@ -33,6 +33,7 @@ using kxsdk::json::GetInt64;
 using kxsdk::json::GetString;
 using kxsdk::json::GetUInt;
 using kxsdk::json::MissingOrNull;
+using kxsdk::json::StateSaysFailure;
 using kxsdk::json::ObjectOrEmpty;
 using kxsdk::json::StyledRequest;
 
@@ -250,6 +251,8 @@ bool JsonSerialMessages::praseSerialText(const std::string& reply, KX_SERIAL_PAR
     if (!CJsonConvert::AcceptReply(reply, "get_ttyio_cfg", kTexts, false, error, root)) {
       return false;
     }
+    // No "state" is needed, but one that reports a failure refuses the reply.
+    if (StateSaysFailure(root)) return false;
     const Json::Value* body = FindMember(root, "body");
     if (body == nullptr || !body->isObject()) return false;
     KX_SERIAL_PARAMETER read = {};
@@ -271,7 +274,9 @@ bool JsonSerialMessages::praseSerialTextV2(const std::string& reply, KX_SERIAL_P
   if (param == nullptr) return false;
   try {
     Json::Value root;
-    if (!CJsonConvert::AcceptReplyType(reply, "get_ttyio_cfg", root)) return false;
+    if (!CJsonConvert::AcceptReplyType(reply, "get_ttyio_cfg", root) || StateSaysFailure(root)) {
+      return false;
+    }
     const Json::Value* body = nullptr;
     if (!ObjectOrEmpty(root, "body", body)) return false;
     KX_SERIAL_PARAMETER read = *param;
@@ -317,7 +322,7 @@ bool JsonSerialMessages::praseSerialExtParamTextV2(const std::string& reply,
     Json::Value root;
     std::string type;
     if (!kxsdk::json::ParseObject(reply, root) || !GetString(root, "type", type) ||
-        type != "get_ext_ttyio_cfg") {
+        type != "get_ext_ttyio_cfg" || StateSaysFailure(root)) {
       return false;
     }
     const Json::Value* body = nullptr;

@@ -59,22 +59,27 @@ struct JsonSerialMessages {
 
   // ---- Reply parsers ----------------------------------------------------------
 
-  // Form-login "get_ttyio_cfg" ("state" is not looked at): no "{" -> false; not
-  // JSON or no "type" -> "返回的串口数据不符合协议"; another "type" ->
-  // "返回的数据不是串口信息"; no "body" -> false without a text. Then
-  // "baudrate", "checkbit", "databit", "stopbit" (missing = 0).
+  // Form-login "get_ttyio_cfg": no "{" -> false; not JSON or no "type" ->
+  // "返回的串口数据不符合协议"; another "type" -> "返回的数据不是串口信息"; a
+  // "state" other than 200 (number or text; none is needed) or no "body" ->
+  // false without a text. Then "baudrate", "checkbit", "databit", "stopbit"
+  // (missing = 0).
   static bool praseSerialText(const std::string& reply, KX_SERIAL_PARAMETER* param,
                               std::string& error);
-  // JSON-login "get_ttyio_cfg", type only: "baud_rate", "parity_id", "data_bits",
-  // "stop_bits" each only when an integer in 0..2^32-1. True also without "body".
+  // JSON-login "get_ttyio_cfg" by its type; a "state" other than 200 (number or
+  // text; none is needed) refuses it. Then "baud_rate", "parity_id",
+  // "data_bits", "stop_bits" each only when an integer in 0..2^32-1. True also
+  // without "body".
   static bool praseSerialTextV2(const std::string& reply, KX_SERIAL_PARAMETER* param,
                                 std::string& error);
   // "get_ext_ttyio_cfg", protocol check: the four numbers (unsigned, kept in 16
   // bits) and the three enables (booleans, stored 0 or 1); missing = 0.
   static bool praseSerialExtParamText(const std::string& reply, KX_SERIAL_EXT_PARAMETER* cfg,
                                       std::string& error);
-  // "get_ext_ttyio_cfg", type only, no "{" test: the numbers only when integers
-  // (kept in 16 bits), the enables only when booleans; others keep their values.
+  // "get_ext_ttyio_cfg" by its type, no "{" test; a "state" other than 200
+  // (number or text; none is needed) refuses it. Then the numbers only when
+  // integers (kept in 16 bits), the enables only when booleans; others keep
+  // their values.
   static bool praseSerialExtParamTextV2(const std::string& reply, KX_SERIAL_EXT_PARAMETER* cfg,
                                         std::string& error);
   // "get_rs485pro_cfg", protocol check: walks body.pro_cfg. A "header" or "end"

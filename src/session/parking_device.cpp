@@ -420,11 +420,11 @@ void parking_device::SetConnectFlag(bool flag) {
   connect_flag_ = flag;
 }
 
-bool parking_device::ExchangeConnectFlag(bool flag) {
+bool parking_device::ChangeConnectFlag(bool flag) {
   std::lock_guard<std::mutex> guard(mutex_);
-  const bool old = connect_flag_;
+  if (closed_ || connect_flag_ == flag) return false;
   connect_flag_ = flag;
-  return old;
+  return true;
 }
 
 int parking_device::GetResponseCode() {

@@ -109,9 +109,11 @@ class parking_device : public std::enable_shared_from_this<parking_device> {
   int GetHandle();
   bool IsConnect();
   void SetConnectFlag(bool flag);
-  // Sets the connected flag and returns what it was, in one step: of two threads
-  // that see the same change, only one finds the old value different.
-  bool ExchangeConnectFlag(bool flag);
+  // Sets the connected flag in one step and tells whether that changed it: of two
+  // threads that see the same change, only one gets true. A closed session keeps
+  // its flag and gets false: its close cleared the flag, which is no change of
+  // the camera's state.
+  bool ChangeConnectFlag(bool flag);
   // A temporary session lives for one root operation; the connection monitor never
   // probes it. Set before the session is registered.
   void SetTemporary(bool temporary) { temporary_.store(temporary); }

@@ -100,28 +100,65 @@ TEST_F(RootOps, BadEntryOrArgumentsSendNothing) {
   EXPECT_TRUE(sim.Received().empty());
 }
 
-TEST_F(RootOps, TwentyFiveEntriesGoOutAsThreeGroups) {
-  std::vector<KX_IP_CONFIG_PARAMTER> entries;
-  for (int i = 0; i < 25; ++i) {
-    entries.push_back(Entry(("00:11:22:33:44:" + std::to_string(10 + i)).c_str()));
+// The "set_dev" datagram as a camera must receive it, written out here: the
+// entries are the body's "cfg", members in key order, addresses as unsigned numbers.
+std::string SetDevText(const std::vector<KX_IP_CONFIG_PARAMTER>& entries, size_t from,
+                       size_t to) {
+  std::string text = "{\n   \"body\" : {\n      \"cfg\" : [\n";
+  for (size_t i = from; i < to; ++i) {
+    const KX_IP_CONFIG_PARAMTER& e = entries[i];
+    text += "         {\n";
+    text += "            \"gateway\" : " + std::to_string(inet_addr(e.gateway)) + ",\n";
+    text += "            \"ip\" : " + std::to_string(inet_addr(e.ip)) + ",\n";
+    text += "            \"mac\" : \"" + std::string(e.mac) + "\",\n";
+    text += "            \"netmask\" : " + std::to_string(inet_addr(e.netmask)) + "\n";
+    text += i + 1 < to ? "         },\n" : "         }\n";
   }
-  ASSERT_EQ(KxBLN_Sdk_RootSetDeviceIp(entries.data(), 25), 0);
-  ASSERT_TRUE(sim.WaitForReceived("set_dev", 3, 2000));
-  Settle();
-  const auto groups = sim.ReceivedOfType("set_dev");
-  ASSERT_EQ(groups.size(), 3u);
-  const unsigned sizes[3] = {10, 10, 5};
-  int next = 0;
-  for (int g = 0; g < 3; ++g) {
-    Json::Value root;
-    ASSERT_TRUE(kxsdk::json::ParseObject(groups[g].bytes, root));
-    ASSERT_EQ(root["cfg"].size(), sizes[g]);
-    for (const auto& e : root["cfg"]) {
-      EXPECT_EQ(e["mac"].asString(), entries[next++].mac);
-      EXPECT_EQ(e["ip"].asUInt(), inet_addr("192.168.1.100"));
+  return text + "      ]\n   },\n   \"type\" : \"set_dev\"\n}\n";
+}
+
+TEST_F(RootOps, EntriesGoOutInGroupsOfTenInTheBody) {
+  // Two of the entries name simulated cameras, which take their new settings.
+  auto cameras = MulticastSimulator::MakeCameras(2);
+  sim.AddCameras(cameras);
+  const struct {
+    int count;
+    std::vector<size_t> groups;
+  } cases[] = {{1, {1}}, {10, {10}}, {25, {10, 10, 5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    sim.ClearReceived();
+    std::vector<KX_IP_CONFIG_PARAMTER> entries;
+    for (int i = 0; i < c.count; ++i) {
+      const std::string ip = "192.168.1." + std::to_string(10 + i + c.count);
+      const std::string mac =
+          i < 2 ? cameras[i].mac : "00:aa:22:33:44:" + std::to_string(10 + i);
+      entries.push_back(Entry(mac.c_str(), ip.c_str()));
     }
+    ASSERT_EQ(KxBLN_Sdk_RootSetDeviceIp(entries.data(), static_cast<unsigned>(c.count)), 0);
+    ASSERT_TRUE(sim.WaitForReceived("set_dev", c.groups.size(), 2000));
+    Settle();
+    const auto sent = sim.ReceivedOfType("set_dev");
+    ASSERT_EQ(sent.size(), c.groups.size());
+    size_t next = 0;
+    for (size_t g = 0; g < sent.size(); ++g) {
+      EXPECT_EQ(sent[g].bytes, SetDevText(entries, next, next + c.groups[g])) << "group " << g;
+      next += c.groups[g];
+    }
+    EXPECT_TRUE(Commands().empty());  // MAC texts get no binary command
+    // Every camera named by an entry took that entry's settings.
+    int named = 0;
+    for (const auto& cam : sim.Cameras()) {
+      for (const auto& e : entries) {
+        if (cam.mac != e.mac) continue;
+        ++named;
+        EXPECT_EQ(cam.set_ip, e.ip) << cam.mac;
+        EXPECT_EQ(cam.set_gateway, "192.168.1.1");
+        EXPECT_EQ(cam.set_netmask, "255.255.255.0");
+      }
+    }
+    EXPECT_EQ(named, c.count < 2 ? 1 : 2);
   }
-  EXPECT_TRUE(Commands().empty());  // MAC texts get no binary command
 }
 
 TEST_F(RootOps, SerialTextGetsTheTwoCopiesFromEveryAddress) {
@@ -159,7 +196,7 @@ TEST_F(RootOps, OnlyDiscoverySerialTextsGetACommand) {
     EXPECT_EQ(Commands().size(), c.commands) << c.mac;
     Json::Value root;
     ASSERT_TRUE(kxsdk::json::ParseObject(sim.ReceivedOfType("set_dev")[0].bytes, root));
-    EXPECT_EQ(root["cfg"][0]["mac"].asString(), c.mac);  // every entry still travels
+    EXPECT_EQ(root["body"]["cfg"][0]["mac"].asString(), c.mac);  // every entry still travels
   }
 }
 
