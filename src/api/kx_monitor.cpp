@@ -10,8 +10,9 @@
 // connected flag changes in one step (ChangeConnectFlag), so one change is
 // reported once. A handle that is gone or being closed by the end of its probe
 // (its close clears the flag, which a probe that succeeded just before must not
-// take for a change), and a temporary session of a root operation, report nothing. Sleeps end at once when the
-// monitor stops, so a stop waits only for a probe in flight.
+// take for a change), and a temporary session of a root operation, report nothing.
+// Sleeps end at once when the monitor stops, so a stop waits only for a probe in
+// flight.
 #include <json/json.h>
 
 #include <algorithm>
