@@ -26,17 +26,23 @@ CWebServer::~CWebServer() {
 bool CWebServer::Start() {
   if (running_) return false;
   auto server = std::make_unique<httplib::Server>();
-  // One handler thread keeps the arrival order; one request per connection, so an
-  // idle keep-alive connection cannot hold the only thread.
-  server->new_task_queue = [] { return new httplib::ThreadPool(1); };
+  // Several connection threads, so that idle connections cannot hold the service;
+  // one request per connection, so a served connection frees its thread at once.
+  server->new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
   server->set_keep_alive_max_count(1);
   server->set_socket_options(ReuseAddressOnly);
   if (!server->set_mount_point("/", root_)) return false;
 
   const WebRequestCallback callback = callback_;
   void* const user = user_;
-  const httplib::Server::Handler handler = [callback, user](const httplib::Request& request,
-                                                           httplib::Response& response) {
+  const std::shared_ptr<ArrivalOrder> order = order_;
+  const httplib::Server::Handler handler = [callback, user, order](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+    order->Enter();
+    struct Turn {
+      ArrivalOrder& order;
+      ~Turn() { order.Leave(); }
+    } turn{*order};
     if (callback == nullptr || !callback(request, response, user)) {
       response.status = 404;
       response.set_content("Not Found", "text/plain");
@@ -82,6 +88,29 @@ bool CWebServer::Start() {
   bound_port_ = port;
   running_ = true;
   return true;
+}
+
+int CWebServer::WaitingRequests() const { return order_->Waiting(); }
+
+void CWebServer::ArrivalOrder::Enter() {
+  std::unique_lock<std::mutex> guard(lock_);
+  const std::uint64_t ticket = next_ticket_++;
+  turn_.wait(guard, [this, ticket] { return serving_ == ticket; });
+}
+
+void CWebServer::ArrivalOrder::Leave() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++serving_;
+  }
+  turn_.notify_all();
+}
+
+int CWebServer::ArrivalOrder::Waiting() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  // The tickets taken and not yet served, less the one at the callback.
+  const std::uint64_t open = next_ticket_ - serving_;
+  return open > 0 ? static_cast<int>(open - 1) : 0;
 }
 
 void CWebServer::Stop() {

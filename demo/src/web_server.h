@@ -1,12 +1,18 @@
-// CWebServer: the demo's small HTTP server. Requests run one at a time, in arrival
-// order, on the server's single handler thread; each connection carries one
-// request. Paths the request callback does not take are served as files from the
-// folder "web_root" of the working directory (GET and HEAD only, never outside
-// the folder, no listings).
+// CWebServer: the demo's small HTTP server. Connections are served on a pool of
+// kConnectionThreads threads, so a client that connects and sends nothing (browsers
+// open such connections in advance) holds one thread, never the service; each
+// connection carries one request. The request callback still runs for one request
+// at a time, in the order the requests arrived (a ticket taken once the request has
+// been read). Paths the callback does not take are served as files from the folder
+// "web_root" of the working directory (GET and HEAD only, never outside the folder,
+// no listings).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +29,8 @@ using WebRequestCallback = bool (*)(const httplib::Request& request,
 
 class CWebServer {
  public:
+  static constexpr int kConnectionThreads = 8;
+
   CWebServer() = default;
   ~CWebServer();
   CWebServer(const CWebServer&) = delete;
@@ -49,7 +57,26 @@ class CWebServer {
   // Stops listening and returns when the request in hand has been answered.
   void Stop();
 
+  // Requests that have been read and wait for their turn at the callback (for
+  // tests).
+  int WaitingRequests() const;
+
  private:
+  // One request at the callback at a time, first come first served.
+  class ArrivalOrder {
+   public:
+    void Enter();
+    void Leave();
+    int Waiting() const;
+
+   private:
+    mutable std::mutex lock_;
+    std::condition_variable turn_;
+    std::uint64_t next_ticket_ = 0;
+    std::uint64_t serving_ = 0;
+  };
+
+
   int port_ = 0;
   std::atomic<bool> running_{false};
   WebRequestCallback callback_ = nullptr;
@@ -59,4 +86,6 @@ class CWebServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int bound_port_ = 0;
+  // Shared with the server's handler, which may outlive a stopped server object.
+  std::shared_ptr<ArrivalOrder> order_ = std::make_shared<ArrivalOrder>();
 };

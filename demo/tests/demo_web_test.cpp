@@ -3,6 +3,7 @@
 #include "demo_fakes.h"
 #include "position_service.h"
 #include "web_server.h"
+#include "demo_httplib.h"
 
 #include <QDir>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -553,6 +555,128 @@ TEST_F(WebServiceTest, ShippedPagesAreServedAndSelfContained) {
   const Reply picture = Get(port, "/img/bg.png");
   EXPECT_EQ(picture.status, 200);
   EXPECT_EQ(picture.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// The server alone, with a callback that notes which requests it runs and how
+// many at once; a request to "/hold" stays in the callback until released.
+struct CallbackLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> paths;
+  int inside = 0;
+  int most_inside = 0;
+  bool release = false;
+
+  static bool Handle(const httplib::Request& request, httplib::Response& response, void* user) {
+    auto* log = static_cast<CallbackLog*>(user);
+    std::unique_lock<std::mutex> guard(log->lock);
+    log->paths.push_back(request.path);
+    log->most_inside = std::max(log->most_inside, ++log->inside);
+    log->changed.notify_all();
+    if (request.path == "/hold") log->changed.wait(guard, [log] { return log->release; });
+    // Widens the window in which an overlapping request would show.
+    guard.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    guard.lock();
+    --log->inside;
+    response.set_content("[]", "application/json");
+    return true;
+  }
+  bool WaitFor(std::size_t count) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(30), [&] { return paths.size() >= count; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(lock);
+    release = true;
+    changed.notify_all();
+  }
+};
+
+class WebServerThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    server_.SetBindAddress("127.0.0.1");
+    server_.SetDocumentRoot(dir_.path().toStdString());
+    server_.SetCallback(&CallbackLog::Handle, &log_);
+    ASSERT_TRUE(server_.Start());
+    port_ = server_.BoundPort();
+  }
+  void TearDown() override {
+    for (int s : idle_) ::close(s);
+    log_.Release();
+    server_.Stop();
+  }
+  // A connection that sends nothing, or only the start of a request line.
+  int OpenIdle(const std::string& partial) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (!partial.empty()) ::send(s, partial.data(), partial.size(), MSG_NOSIGNAL);
+    idle_.push_back(s);
+    return s;
+  }
+  // Whether the server still holds the connection open (no end of stream yet).
+  static bool StillOpen(int s) {
+    pollfd p{s, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+
+  QTemporaryDir dir_;
+  CallbackLog log_;
+  CWebServer server_;
+  int port_ = 0;
+  std::vector<int> idle_;
+};
+
+// Browsers open connections in advance and send nothing on them: the service
+// answers other clients at once all the same, while those connections are still
+// waiting (a server that served them first would have dropped them by then).
+TEST_F(WebServerThreads, IdleConnectionsStallNoRequest) {
+  for (int idle : {1, 3}) {
+    SCOPED_TRACE(idle);
+    std::vector<int> held;
+    for (int i = 0; i < idle; ++i) held.push_back(OpenIdle(i == 1 ? "GET /get_dev" : ""));
+    const auto begin = std::chrono::steady_clock::now();
+    const Reply reply = Get(port_, "/get_device_list");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - begin);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "[]");
+    EXPECT_LT(took.count(), 1000);
+    for (int s : held) EXPECT_TRUE(StillOpen(s));
+  }
+}
+
+// The callback runs for one request at a time, in the order the requests arrived,
+// however many connections are served at once.
+TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
+  auto first = std::async(std::launch::async, [this] { return Get(port_, "/hold"); });
+  ASSERT_TRUE(log_.WaitFor(1));
+  std::vector<std::future<Reply>> queued;
+  for (int n = 1; n <= 3; ++n) {
+    queued.push_back(std::async(std::launch::async, [this, n] { return Get(port_, "/q" + std::to_string(n)); }));
+    // The request has been read and waits for its turn.
+    for (int i = 0; i < 3000 && server_.WaitingRequests() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_.WaitingRequests(), n);
+  }
+  log_.Release();
+  EXPECT_EQ(first.get().status, 200);
+  for (auto& reply : queued) EXPECT_EQ(reply.get().status, 200);
+  EXPECT_EQ(log_.paths, (std::vector<std::string>{"/hold", "/q1", "/q2", "/q3"}));
+
+  // A burst from more clients than there are connection threads.
+  std::vector<std::future<Reply>> burst;
+  for (int n = 0; n < 24; ++n)
+    burst.push_back(std::async(std::launch::async, [this] { return Get(port_, "/get_device_list"); }));
+  for (auto& reply : burst) EXPECT_EQ(reply.get().body, "[]");
+  EXPECT_EQ(log_.paths.size(), 28u);
+  EXPECT_EQ(log_.most_inside, 1);
 }
 
 }  // namespace
