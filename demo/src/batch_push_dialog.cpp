@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -27,6 +28,28 @@ using namespace batch;
 namespace {
 
 bool g_select_all = true;  // the select-all toggle of every opening in one program run
+
+// Copies source to target through a temporary file in target's folder that is
+// renamed over target once it is complete, so the old target stays whole until
+// then: a source that cannot be read, a full disk, or target itself as the source
+// never leave the page without its picture.
+bool ReplaceWithCopy(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(target);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  char buffer[64 * 1024];
+  for (;;) {
+    const qint64 n = in.read(buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 || out.write(buffer, n) != n) {
+      out.cancelWriting();
+      return false;
+    }
+  }
+  return out.commit();
+}
 
 QString Caption() { return U("提示信息"); }
 
@@ -252,8 +275,7 @@ void BatchPushConfigDlg::onWebServiceClicked() {
 void BatchPushConfigDlg::onBackgroundClicked() {
   const QString file = prompts_.OpenFile(this, QString(), QStringLiteral("PNG(*.png)"));
   if (file.isEmpty()) return;
-  QFile::remove(BackgroundPath());
-  if (!QFile::copy(file, BackgroundPath()))
+  if (!ReplaceWithCopy(file, BackgroundPath()))
     prompts_.Message(this, U("保存网页背景图失败"), QString::fromLatin1(kAppName));
 }
 

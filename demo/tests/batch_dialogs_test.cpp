@@ -770,6 +770,47 @@ TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
   d->reject();
 }
 
+// "更换网页背景" replaces the picture whole or not at all: a copy that fails leaves
+// the old bg.png byte for byte (and no stray file beside it), and choosing the
+// current bg.png keeps it.
+TEST(BatchPushDialog, BackgroundIsNeverLost) {
+  PushFixture f;
+  auto d = f.Make({"10.0.0.1"});
+  QTemporaryDir work;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(work.path());
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral("web_root/img")));
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral("a-folder.png")));
+  const QByteArray picture("\x89PNG\r\n\x1a\nOLD-PICTURE", 19);
+  QFile bg(QStringLiteral("web_root/img/bg.png"));
+  ASSERT_TRUE(bg.open(QIODevice::WriteOnly));
+  bg.write(picture);
+  bg.close();
+  struct Case {
+    QString source;
+    bool fails;
+  };
+  const std::vector<Case> cases = {{work.filePath(QStringLiteral("missing.png")), true},
+                                   {work.filePath(QStringLiteral("a-folder.png")), true},
+                                   {QStringLiteral("./web_root/img/bg.png"), false},
+                                   {work.filePath(QStringLiteral("web_root/img/bg.png")), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    f.prompts.messages.clear();
+    f.prompts.open_result = c.source;
+    Find<QPushButton>(d.get(), "id1094")->click();
+    EXPECT_EQ(f.prompts.MessageTexts(), c.fails ? QStringList{U("保存网页背景图失败")} : QStringList());
+    ASSERT_TRUE(bg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bg.readAll(), picture);
+    bg.close();
+    EXPECT_EQ(QDir(QStringLiteral("web_root/img")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("bg.png")});
+  }
+  QDir::setCurrent(old);
+  d->initialise();
+  d->reject();
+}
+
 TEST(BatchPushDialog, UpdateDeviceEntry) {
   struct Case {
     const char* address;
