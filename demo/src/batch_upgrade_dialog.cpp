@@ -195,7 +195,7 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
     list_->setRowColour(row, UpgradeRowColour(value));
     if (status == kUpgradeSucceeded && !version.isEmpty()) list_->setText(row, 3, version);
   }
-  if (status == kUpgradeStarted) return;
+  // Every message, a start as well, ends the run or shows where it stands.
   if (successes_ + failures_ == chosen_) {
     upgrading_ = false;
     setControlsEnabled(true);

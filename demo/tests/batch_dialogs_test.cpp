@@ -932,6 +932,28 @@ TEST(UpgradeDialog, FiveCamerasOutcomes) {
   d->reject();
 }
 
+// 1107 shows where the run stands from the first start on, not only once the first
+// camera has ended.
+TEST(UpgradeDialog, SummaryFromTheFirstStart) {
+  UpgradeDialogFixture f;
+  auto d = f.Make({QStringLiteral("A"), QStringLiteral("E")});
+  auto* summary = Find<QLabel>(d.get(), "id1107");
+  Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
+  d->list()->setChecked(0, true);
+  d->list()->setChecked(1, true);
+  f.sdk.Hold({"A", "E"});  // both wait in their first open, after their start
+  Find<QPushButton>(d.get(), "id1069")->click();
+  EXPECT_EQ(summary->text(), U("共选择2台"));
+  EXPECT_TRUE(WaitFor([&] {
+    return d->list()->text(0, 4) == U("正在升级！") && d->list()->text(1, 4) == U("正在升级！");
+  }));
+  EXPECT_EQ(summary->text(), U("共选择2台,已升级0台;成功0台, 失败0台."));
+  f.sdk.Release();
+  ASSERT_TRUE(WaitFor([&] { return Find<QPushButton>(d.get(), "id1069")->isEnabled(); }));
+  EXPECT_EQ(summary->text(), QString());
+  d->reject();
+}
+
 TEST(UpgradeDialog, EmptyAddressQueuesNothingAndTheNextRunIsItsOwn) {
   UpgradeDialogFixture f;
   auto d = f.Make({QStringLiteral("A"), QString(), QStringLiteral("E")});
