@@ -137,6 +137,9 @@ struct CameraSimulator::Impl {
   std::thread listener;
   std::atomic<bool> listener_ended{false};  // set by the listener as it returns
   std::atomic<int> port{0};
+
+  // The end of a simulated reboot on the steady clock; in the past when none runs.
+  std::atomic<std::chrono::steady_clock::rep> reboot_end{0};
 };
 
 void CameraSimulator::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
@@ -169,6 +172,10 @@ void CameraSimulator::Impl::Serve(const httplib::Request& req, httplib::Response
 }
 
 Reply CameraSimulator::Impl::Answer(const RecordedRequest& request, detail::Connection* connection) {
+  if (owner.Rebooting() && connection != nullptr) {
+    connection->drop = true;
+    return Reply{};
+  }
   Fault fault;
   if (faults.Pop(fault)) {
     switch (fault.kind) {
@@ -346,6 +353,16 @@ void CameraSimulator::ClearRequests() {
 void CameraSimulator::ExpireLogin(ReloginTrigger trigger) { impl_->auth.Expire(trigger); }
 
 void CameraSimulator::QueueFault(Fault fault) { impl_->faults.Push(fault); }
+
+void CameraSimulator::BeginReboot(int milliseconds) {
+  if (milliseconds <= 0) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  impl_->reboot_end = end.time_since_epoch().count();
+}
+
+bool CameraSimulator::Rebooting() const {
+  return std::chrono::steady_clock::now().time_since_epoch().count() < impl_->reboot_end.load();
+}
 
 int CameraSimulator::Kind1Logins() const { return impl_->auth.kind1_logins(); }
 

@@ -98,6 +98,9 @@ class CameraSimulator {
     std::string set_cookie_header = "Set-Cookie";
     // Texts after "Set-Cookie: name=value" (e.g. "; path=/"); empty: none.
     std::string cookie_attributes = "; path=/";
+    // How long the camera reboots after it has accepted a firmware upload: for
+    // that time it is unreachable (BeginReboot). 0: no reboot.
+    int upgrade_reboot_ms = 0;
   };
 
   // A handler for JSON requests of one "type" (posted to "/request.php" or to any
@@ -133,6 +136,11 @@ class CameraSimulator {
   void ExpireLogin(ReloginTrigger trigger);
   // Queue a fault for the next request to arrive.
   void QueueFault(Fault fault);
+  // A simulated reboot: for the next milliseconds every request is read and its
+  // connection closed without a reply byte, as a camera that is down would leave
+  // its clients without an answer. Nothing else is forgotten.
+  void BeginReboot(int milliseconds);
+  bool Rebooting() const;
 
   // Number of successful logins of each kind so far, and JSON logouts.
   int Kind1Logins() const;

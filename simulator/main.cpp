@@ -26,6 +26,7 @@ void Usage(const char* program) {
                "          [--password TEXT] [--passphrase TEXT] [--for SECONDS]\n"
                "          [--kind1-json-login notfound|ok] [--allow-any-host]\n"
                "          [--multicast] [--name TEXT] [--scene] [--log-requests]\n"
+               "          [--reboot-ms MILLISECONDS]\n"
                "Serves a simulated parking camera over HTTP. Without --allow-any-host the\n"
                "address must lie in 127.0.0.0/8. --passphrase defaults to the environment\n"
                "variable KXSDK_LOGIN_PASSPHRASE, else \"hollow47\".\n"
@@ -35,7 +36,11 @@ void Usage(const char* program) {
                "space totals of 10 times the address's last byte and the next address as\n"
                "destination node. --log-requests lists every request received when the\n"
                "simulator stops, one line each: \"request: METHOD PATH TYPE\" (TYPE: the\n"
-               "JSON body's \"type\", or \"-\").\n",
+               "JSON body's \"type\", or \"-\").\n"
+               "A firmware file the camera takes installs: the camera reboots for\n"
+               "--reboot-ms (default 3000; 0 none), leaving every request unanswered\n"
+               "meanwhile, and then reports the text after \"version=\" in the file as its\n"
+               "software version, or else its old version with the last number plus one.\n",
                program);
 }
 
@@ -75,6 +80,7 @@ camsim::MulticastCamera MakeGroupCamera(const std::string& host, const std::stri
 
 int main(int argc, char** argv) {
   camsim::CameraSimulator::Options options;
+  options.upgrade_reboot_ms = 3000;
   if (const char* passphrase = std::getenv("KXSDK_LOGIN_PASSPHRASE")) options.passphrase = passphrase;
   bool allow_any_host = false;
   bool multicast = false;
@@ -111,6 +117,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.port = static_cast<int>(number);
+    } else if (arg == "--reboot-ms") {
+      if (!ParseInt(argv[++i], 0, 3600L * 1000, number)) {
+        std::fprintf(stderr, "bad reboot time (milliseconds): %s\n", argv[i]);
+        return 2;
+      }
+      options.upgrade_reboot_ms = static_cast<int>(number);
     } else if (arg == "--kind") {
       if (!ParseInt(argv[++i], 1, 2, number)) {
         std::fprintf(stderr, "bad kind (1 or 2): %s\n", argv[i]);

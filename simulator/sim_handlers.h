@@ -4,6 +4,8 @@
 // constructor, so a test can still replace any handler afterwards.
 #pragma once
 
+#include <string>
+
 #include "camera_simulator.h"
 
 namespace camsim {
@@ -19,5 +21,15 @@ void RegisterSerialHandlers(CameraSimulator& simulator);
 void RegisterIbeaconHandlers(CameraSimulator& simulator);
 void RegisterNetworkHandlers(CameraSimulator& simulator);
 void RegisterMaintenanceHandlers(CameraSimulator& simulator);
+
+// The software version a camera of version current reports once it has taken the
+// firmware file: the text after the first "version=" in the file (printable ASCII
+// up to the line's end, blanks trimmed, 31 bytes at most) when there is one, else
+// current with its last number one higher ("V2.3.15" -> "V2.3.16"; ".1" appended
+// when current has no number).
+std::string NextSoftwareVersion(const std::string& current, const std::string& firmware);
+// Installs the firmware: the identity group's software version becomes the next one
+// (sim_identity.cpp).
+void InstallFirmware(CameraSimulator& simulator, const std::string& firmware);
 
 }  // namespace camsim

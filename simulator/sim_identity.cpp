@@ -283,6 +283,42 @@ Reply Reboot(const RecordedRequest&, CameraSimulator&) {
 
 }  // namespace
 
+std::string NextSoftwareVersion(const std::string& current, const std::string& firmware) {
+  const std::string key = "version=";
+  const size_t at = firmware.find(key);
+  if (at != std::string::npos) {
+    std::string text;
+    for (size_t i = at + key.size(); i < firmware.size() && text.size() < 31; ++i) {
+      const unsigned char c = static_cast<unsigned char>(firmware[i]);
+      if (c < 0x20 || c > 0x7E) break;
+      text.push_back(static_cast<char>(c));
+    }
+    const size_t begin = text.find_first_not_of(" \t");
+    const size_t end = text.find_last_not_of(" \t");
+    if (begin != std::string::npos) return text.substr(begin, end - begin + 1);
+  }
+  const size_t last = current.find_last_of("0123456789");
+  if (last == std::string::npos) return current + ".1";
+  size_t first = last;
+  while (first > 0 && current[first - 1] >= '0' && current[first - 1] <= '9') --first;
+  std::string number = current.substr(first, last - first + 1);
+  size_t digit = number.size();
+  while (digit > 0 && number[digit - 1] == '9') number[--digit] = '0';
+  if (digit == 0) {
+    number.insert(0, 1, '1');
+  } else {
+    ++number[digit - 1];
+  }
+  return current.substr(0, first) + number + current.substr(last + 1);
+}
+
+void InstallFirmware(CameraSimulator& simulator, const std::string& firmware) {
+  Config().Update(simulator, [&](Json::Value& c) {
+    const Json::Value& now = c["software_version"];
+    c["software_version"] = NextSoftwareVersion(now.isString() ? now.asString() : "", firmware);
+  });
+}
+
 void RegisterIdentityHandlers(CameraSimulator& simulator) {
   const std::pair<const char*, CameraSimulator::JsonHandler> kHandlers[] = {
       {"get_device_name", GetDeviceName},  {"set_device_name", SetDeviceName},

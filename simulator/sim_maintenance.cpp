@@ -9,7 +9,9 @@
 //   "other"              200 with another text
 //   "error"              500
 // A camera that takes the file and never answers, or closes early, is made with the
-// simulator's faults (Delay, CloseWithoutReply). The last pan-tilt command is kept
+// simulator's faults (Delay, CloseWithoutReply). A file taken with "success"
+// installs: the camera reboots for Options::upgrade_reboot_ms (unreachable
+// meanwhile) and then reports the file's software version (NextSoftwareVersion). The last pan-tilt command is kept
 // in the same group as "ptz_dir" and "ptz_degree".
 #include <algorithm>
 #include <cctype>
@@ -83,7 +85,7 @@ bool ReadPart(const std::string& raw, UploadedPart& part) {
 
 Reply Upload(const RecordedRequest& request, CameraSimulator& sim) {
   std::vector<UploadedPart> parts;
-  if (!ReadMultipart(request, parts)) return HtmlReply(400, "<html>bad upload</html>");
+  if (!ReadMultipart(request, parts) || parts.empty()) return HtmlReply(400, "<html>bad upload</html>");
   std::string answer;
   {
     std::lock_guard<std::mutex> lock(GroupMutex());
@@ -95,6 +97,17 @@ Reply Upload(const RecordedRequest& request, CameraSimulator& sim) {
   if (answer == "error") return HtmlReply(500, "<html>upgrade failed</html>");
   if (answer == "format") return HtmlReply(200, "<html>Unkown file format</html>");
   if (answer == "other") return HtmlReply(200, "<html>upgrade pending</html>");
+  // The form's file part ("file"), else the first part.
+  const UploadedPart* file = &parts.front();
+  for (const UploadedPart& part : parts) {
+    if (part.name == "file") {
+      file = &part;
+      break;
+    }
+  }
+  InstallFirmware(sim, file->content);
+  // The reply still goes out on this connection; the reboot takes the next ones.
+  sim.BeginReboot(sim.options().upgrade_reboot_ms);
   return HtmlReply(200, "<html>All update success</html>");
 }
 
