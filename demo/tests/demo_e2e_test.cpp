@@ -1,17 +1,23 @@
 // The demo program on the real library against the four simulated cameras of
 // demo_bed.sh (127.0.0.2 to 127.0.0.5, port 80; run it only there):
 //   EndToEnd.*  the main window's search, the login to 127.0.0.2 and its device
-//               window, the batch snapshot, and the batch push dialog's web service;
+//               window, the batch snapshot, the batch push dialog's web service, and
+//               the batch upgrade of one camera of each login kind;
 //   Shots.*     every window and dialog opened on 127.0.0.2 once its values are
 //               in, grabbed into KXDEMO_SHOTS_DIR/<objectName>.png (nothing asserted);
 //   Sizes.*     the same windows and dialogs, each checked to show all it holds:
 //               no list needs a horizontal scroll bar, no column is narrower than
 //               its caption or its widest cell, no child lies outside its window;
-//   Page.*      the service's page in headless Chromium (KXDEMO_PAGE_CHECK names
-//               the checking script; its exit 77 makes this program exit 77).
+//   Page.*      the service's page in headless Chromium, each camera listed twice
+//               (KXDEMO_PAGE_CHECK names the checking script; its exit 77 makes
+//               this program exit 77).
+// A camera both answers the search (a row under its MAC) and announces itself (a
+// row under its serial number), so the main list may show it twice: the tests
+// count distinct addresses and take each camera's row by its MAC.
 // The program's files ("img", "clipimg") go beside this test program, as the demo's
 // go beside the demo; "config.txt" and "web_root" are in the working folder.
 #include "adapters.h"
+#include "batch_dialogs.h"
 #include "check_list_view.h"
 #include "demo_clock.h"
 #include "demo_fakes.h"
@@ -23,6 +29,7 @@
 #include "layout_fit.h"
 #include "main_window.h"
 #include "sdk_forwarder.h"
+#include "web_position_service.h"
 
 #include <curl/curl.h>
 #include <json/json.h>
@@ -37,15 +44,19 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QComboBox>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,6 +67,53 @@ const QStringList kPlates = {QStringLiteral("京A12345"), QStringLiteral("沪B54
                              QStringLiteral("粤C11111")};
 // Set by the page test when the checking script skipped: main() then exits 77.
 QString g_skip_reason;
+
+// The MAC a simulated camera of demo_bed.sh gives in its search reply.
+QString MacOf(const QString& address) {
+  const QStringList bytes = address.split(QLatin1Char('.'));
+  return QStringLiteral("00:11:22:33:%1:%2")
+      .arg(bytes.value(2).toInt(), 2, 16, QLatin1Char('0'))
+      .arg(bytes.value(3).toInt(), 2, 16, QLatin1Char('0'));
+}
+
+QStringList Distinct(QStringList list) {
+  list.removeDuplicates();
+  list.sort();
+  return list;
+}
+
+// The program's waits: as asked, or divided by a divisor; and a gate at which
+// they stop while it is closed (the upgrade test holds the upgrade workers there
+// until it has looked at the dialog).
+class TestSleeper final : public Sleeper {
+ public:
+  void SleepMs(int milliseconds) override {
+    int divisor = 1;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      turn_.wait(guard, [this] { return open_; });
+      divisor = divisor_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / divisor));
+  }
+  void Shorten(int divisor) {
+    std::lock_guard<std::mutex> guard(lock_);
+    divisor_ = divisor;
+  }
+  void SetOpen(bool open) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      open_ = open;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable turn_;
+  bool open_ = true;
+  int divisor_ = 1;
+};
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {
   QDeadlineTimer deadline(ms);
@@ -126,20 +184,26 @@ struct Demo {
   }
   ~Demo() { window->done(QDialog::Rejected); }
 
-  // Searches until exactly the four cameras are listed and their names are in.
+  // Searches until the four cameras have answered the search (each has its row
+  // under its MAC).
   bool Search() {
     auto* button = window->findChild<QPushButton*>(QStringLiteral("id1066"));
     if (button == nullptr) return false;
     button->click();
-    const bool found = WaitUntil([this] { return window->getListedDeviceIps().size() >= 4; }, 20000);
+    const bool found = WaitUntil([this] {
+      for (const QString& a : kCameras)
+        if (Row(a) < 0) return false;
+      return true;
+    }, 20000);
     button->click();  // stops the search
     QTest::qWait(200);
     return found;
   }
+  // The row of the camera's search reply: its address and its MAC.
   int Row(const QString& address) const {
     CheckListView* list = window->deviceList();
     for (int row = 0; row < list->rowCount(); ++row)
-      if (list->text(row, 1) == address) return row;
+      if (list->text(row, 1) == address && list->text(row, 2) == MacOf(address)) return row;
     return -1;
   }
   // The snapshot a camera gives now, over the library.
@@ -158,7 +222,7 @@ struct Demo {
   RecordingPrompts prompts;
   const DemoSettings settings;
   SystemClock clock;
-  SystemSleeper sleeper;
+  TestSleeper sleeper;
   GetifaddrsAdapterProvider adapters;
   DemoDialogFactory factory;
   DemoServices services;
@@ -185,11 +249,10 @@ bool StartPushService(QDialog* dialog) {
 TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
   Demo demo;
 
-  // The search lists exactly the four cameras, 127.0.0.2 under its name.
+  // The search lists the four cameras and no other address, 127.0.0.2 under its
+  // name.
   ASSERT_TRUE(demo.Search()) << demo.window->getListedDeviceIps().join(' ').toStdString();
-  QStringList listed = demo.window->getListedDeviceIps();
-  listed.sort();
-  EXPECT_EQ(listed, kCameras);
+  EXPECT_EQ(Distinct(demo.window->getListedDeviceIps()), kCameras);
   ASSERT_GE(demo.Row(QStringLiteral("127.0.0.2")), 0);
   EXPECT_EQ(demo.window->deviceList()->text(demo.Row(QStringLiteral("127.0.0.2")), 3), QStringLiteral("中文"));
 
@@ -222,13 +285,14 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
   EXPECT_TRUE(newImages.front().endsWith(QStringLiteral(".jpg"))) << newImages.front().toStdString();
   EXPECT_GT(ReadAll(img + QLatin1Char('/') + newImages.front()).size(), 0);
 
-  // "批量截图" on every row: the message, and one new file per camera equal to
-  // the camera's snapshot.
+  // "批量截图" on each camera's row: the message, and one new file per camera
+  // equal to the camera's snapshot.
   CheckListView* list = demo.window->deviceList();
   QMap<QString, QStringList> before;
   const QString clip = GetExeDir() + QStringLiteral("/clipimg/");
   for (const QString& a : kCameras) before[a] = FilesIn(clip + a);
-  for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, true);
+  for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, false);
+  for (const QString& a : kCameras) list->setChecked(demo.Row(a), true);
   demo.window->findChild<QPushButton*>(QStringLiteral("id1072"))->click();
   EXPECT_TRUE(WaitUntil([&] { return demo.prompts.MessageTexts().contains(QStringLiteral("批量截图完成")); },
                         60000));
@@ -285,11 +349,12 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
   EXPECT_EQ(nodes2[0].pos, 1);
   const Json::Value entries = ParseJson(deviceList);
   bool shown = false;
-  for (const Json::Value& e : entries) {
+  for (const Json::Value& e : entries) {  // the first entry of the address is the one set
     if (!e.isObject() || e["dev_addr"].asString() != "127.0.0.2") continue;
     shown = e["x"].asInt() == 120 && e["y"].asInt() == -5 &&
             e["dis_addrs"]["dis_addr"][0]["s_addr"].asString() == "127.0.0.3" &&
             e["dis_addrs"]["dis_addr"][0]["pos"].asInt() == 1;
+    break;
   }
   EXPECT_TRUE(shown) << deviceList;
 
@@ -308,6 +373,73 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
                         e["y"].asInt() == -5);
   }
   EXPECT_TRUE(saved) << ReadAll(QStringLiteral("config.txt")).toStdString();
+}
+
+// "设备批量升级" of 127.0.0.2 (login kind 2) and 127.0.0.3 (kind 1) with a firmware
+// file that names its version: both cameras take it, reboot (unreachable for a
+// while) and come back with it. The dialog's waits are a tenth of its own.
+TEST(EndToEnd, UpgradeOneCameraOfEachKind) {
+  Demo demo;
+  ASSERT_TRUE(demo.Search()) << demo.window->getListedDeviceIps().join(' ').toStdString();
+  const QString firmware = QDir::current().filePath(QStringLiteral("kx-e2e-firmware.bin"));
+  {
+    QFile file(firmware);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kx parking camera firmware\nversion=V2.4.0\n");
+    file.write(QByteArray(64 * 1024, '\xA5'));
+  }
+  demo.prompts.open_result = firmware;
+  demo.sleeper.Shorten(10);
+  const QStringList chosen = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+
+  QString firstSummary, lastSummary;
+  QStringList states, versions;
+  bool ended = false;
+  WithModals([&] { demo.window->findChild<QPushButton*>(QStringLiteral("id1069"))->click(); },
+             [&](QDialog* dialog) {
+               auto* upgrade = qobject_cast<CUpdateDeviceDlg*>(dialog);
+               if (upgrade == nullptr) return;
+               CheckListView* list = upgrade->list();
+               auto* summary = dialog->findChild<QLabel*>(QStringLiteral("id1107"));
+               auto* start = dialog->findChild<QPushButton*>(QStringLiteral("id1069"));
+               dialog->findChild<QPushButton*>(QStringLiteral("id1066"))->click();
+               auto rowOf = [list](const QString& address) {
+                 for (int row = 0; row < list->rowCount(); ++row)
+                   if (list->text(row, 1) == address) return row;
+                 return -1;
+               };
+               for (const QString& a : chosen) {
+                 if (rowOf(a) >= 0) list->setChecked(rowOf(a), true);
+               }
+               // The workers stop at their first wait, after the upload, until the
+               // starts have been looked at; whatever happens, they go on at the end.
+               demo.sleeper.SetOpen(false);
+               struct Reopen {
+                 TestSleeper& sleeper;
+                 ~Reopen() { sleeper.SetOpen(true); }
+               } reopen{demo.sleeper};
+               start->click();
+               const bool bothStarted = WaitUntil([&] {
+                 for (const QString& a : chosen)
+                   if (rowOf(a) < 0 || list->text(rowOf(a), 4) != QStringLiteral("正在升级！")) return false;
+                 return true;
+               }, 60000);
+               firstSummary = bothStarted ? summary->text() : QStringLiteral("(no start of both)");
+               demo.sleeper.SetOpen(true);
+               ended = WaitUntil([start] { return start->isEnabled(); }, 150000);
+               lastSummary = summary->text();
+               for (const QString& a : chosen) {
+                 states << (rowOf(a) >= 0 ? list->text(rowOf(a), 4) : QString());
+                 versions << (rowOf(a) >= 0 ? list->text(rowOf(a), 3) : QString());
+               }
+             });
+  demo.sleeper.Shorten(1);
+  QFile::remove(firmware);
+  EXPECT_EQ(firstSummary, QStringLiteral("共选择2台,已升级0台;成功0台, 失败0台."));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(states, QStringList({QStringLiteral("升级设备成功！"), QStringLiteral("升级设备成功！")}));
+  EXPECT_EQ(versions, QStringList({QStringLiteral("V2.4.0"), QStringLiteral("V2.4.0")}));
+  EXPECT_EQ(lastSummary, QString());
 }
 
 // Shots and Sizes: every window and dialog on 127.0.0.2, taken once its values are
@@ -413,7 +545,7 @@ void FillResults(QDialog* dialog) {
 void ShootEveryWindow(Shooter& shots, const std::function<void(Demo&, QDialog*)>& push = nullptr) {
   Demo demo;
   if (!demo.Search()) std::printf("shots: the search found %lld cameras\n",
-                                  static_cast<long long>(demo.window->getListedDeviceIps().size()));
+                                  static_cast<long long>(Distinct(demo.window->getListedDeviceIps()).size()));
   shots.Shoot(demo.window.get());
   const int row = demo.Row(QStringLiteral("127.0.0.2"));
   // The login dialog, the device window once a plate is in, and each dialog the
@@ -494,13 +626,16 @@ TEST(Sizes, EveryWindowFits) {
   EXPECT_TRUE(shots.faults().isEmpty()) << shots.faults().join(QLatin1Char('\n')).toStdString();
 }
 
+// The push dialog handed every camera twice, as the main list may show them.
 TEST(Page, InHeadlessChromium) {
   Demo demo;
-  ASSERT_TRUE(demo.Search());
+  QtBatchDialogFactory dialogs(demo.sdk, demo.prompts, demo.settings, demo.clock, demo.sleeper);
+  dialogs.makePositionService = [&demo] { return std::make_unique<WebPositionService>(demo.sdk); };
+  QFile::remove(QStringLiteral("config.txt"));
   int rc = -1;
   QString output;
   bool started = false;
-  WithModals([&] { demo.window->findChild<QPushButton*>(QStringLiteral("id1068"))->click(); },
+  WithModals([&] { dialogs.RunBatchPush(demo.window.get(), kCameras + kCameras); },
              [&](QDialog* dialog) {
                if (dialog->objectName() != QStringLiteral("id152")) return;
                started = StartPushService(dialog);
