@@ -62,7 +62,9 @@ start_camera() {
   done
   echo "a simulated camera did not start:"; cat "$log"; exit 1
 }
-start_camera kind2 127.0.0.2 --kind 2 --multicast --scene
+# The firmware example runs before further examples on 127.0.0.2: its camera takes
+# the file without a reboot, so they never find it down.
+start_camera kind2 127.0.0.2 --kind 2 --multicast --scene --reboot-ms 0
 start_camera kind1 127.0.0.3 --kind 1
 
 fail=0
