@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cloud_reply.h"
+#include "cloud/cloud_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string reply(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "position_json.h"
+#include "web/position_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

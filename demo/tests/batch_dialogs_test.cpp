@@ -1,17 +1,17 @@
 // The main window's batch buttons and the batch dialogs over the fake SDK, with
 // recorded prompts, a recording sleeper and no real waits.
-#include "batch_dialogs.h"
+#include "batch/batch_dialogs.h"
 #include "batch_fakes.h"
-#include "batch_ibeacon_dialog.h"
-#include "batch_lamp_dialog.h"
-#include "batch_online_dialog.h"
-#include "batch_push_dialog.h"
-#include "batch_upgrade_dialog.h"
-#include "check_list_view.h"
-#include "demo_settings.h"
-#include "ip_address_edit.h"
+#include "batch/batch_ibeacon_dialog.h"
+#include "batch/batch_lamp_dialog.h"
+#include "batch/batch_online_dialog.h"
+#include "batch/batch_push_dialog.h"
+#include "batch/batch_upgrade_dialog.h"
+#include "widgets/check_list_view.h"
+#include "app/demo_settings.h"
+#include "widgets/ip_address_edit.h"
 #include "layout_fit.h"
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

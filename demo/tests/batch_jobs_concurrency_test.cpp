@@ -2,7 +2,7 @@
 // camera, the address planner, snapshot files, the row jobs with live check
 // states, and the upgrade workers.
 #include "batch_fakes.h"
-#include "batch_jobs.h"
+#include "batch/batch_jobs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // rows, saved as PNG into KXDEMO_SHOTS_DIR (default: "shots" in the working
 // folder). Nothing is asserted beyond the files being written.
 #include "batch_fakes.h"
-#include "batch_ibeacon_dialog.h"
-#include "batch_lamp_dialog.h"
-#include "batch_online_dialog.h"
-#include "batch_push_dialog.h"
-#include "batch_upgrade_dialog.h"
-#include "demo_settings.h"
+#include "batch/batch_ibeacon_dialog.h"
+#include "batch/batch_lamp_dialog.h"
+#include "batch/batch_online_dialog.h"
+#include "batch/batch_push_dialog.h"
+#include "batch/batch_upgrade_dialog.h"
+#include "app/demo_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>

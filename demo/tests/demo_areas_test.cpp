@@ -1,7 +1,7 @@
 // The parking-area editor: coordinate mappings, shapes, the renderer and the
 // dialog over the fake SDK.
-#include "area_editor.h"
-#include "area_geometry.h"
+#include "device/area_editor.h"
+#include "device/area_geometry.h"
 #include "device_fakes.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include <QFileInfo>
 // The demo's foundations: hexadecimal texts, the GB2312 codec, file helpers, the
 // address control, the check-box list and the settings.
-#include "check_list_view.h"
+#include "widgets/check_list_view.h"
 #include "demo_fakes.h"
-#include "demo_settings.h"
-#include "demo_utils.h"
-#include "gb_text.h"
-#include "ip_address_edit.h"
+#include "app/demo_settings.h"
+#include "widgets/demo_utils.h"
+#include "widgets/gb_text.h"
+#include "widgets/ip_address_edit.h"
 #include "layout_fit.h"
 
 #include <QDialog>

@@ -1,13 +1,13 @@
 // Cloud plate recognition: SHA-1, HMAC-SHA1, base64, URL encoding, the signed
 // request, the reply, the HTTPS client against a local TLS peer with certificates
 // made for the test, and the credentials dialog.
-#include "cloud_config_dialog.h"
-#include "cloud_recognizer.h"
-#include "cloud_reply.h"
-#include "cloud_request.h"
+#include "cloud/cloud_config_dialog.h"
+#include "cloud/cloud_recognizer.h"
+#include "cloud/cloud_reply.h"
+#include "cloud/cloud_request.h"
 #include "demo_fakes.h"
-#include "http_client.h"
-#include "sha1.h"
+#include "cloud/http_client.h"
+#include "cloud/sha1.h"
 
 #include <httplib.h>
 

@@ -1,9 +1,9 @@
 // The device window over the fake SDK: plate results and their saved images, the
 // cloud seam, snapshot, rename, trigger, pan-tilt, the dialog buttons and closing.
-#include "demo_settings.h"
+#include "app/demo_settings.h"
 #include "device_fakes.h"
-#include "device_window.h"
-#include "plate_result.h"
+#include "device/device_window.h"
+#include "device/plate_result.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // addresses, text fields, video values and writes, push records, heartbeat boxes,
 // lamp colours, credentials, network texts, time and NTP records, destination nodes.
 #include "demo_fakes.h"
-#include "device_dialog_logic.h"
-#include "device_time_logic.h"
-#include "dst_node_logic.h"
+#include "device/device_dialog_logic.h"
+#include "device/device_time_logic.h"
+#include "device/dst_node_logic.h"
 
 #include <gtest/gtest.h>
 

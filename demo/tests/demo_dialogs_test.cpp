@@ -1,14 +1,14 @@
 // The per-camera dialogs over the fake SDK with recorded prompts: captions, what
 // they read at opening, what they write and the messages they show.
-#include "demo_settings.h"
-#include "device_dialog_runner.h"
-#include "device_dialogs.h"
-#include "device_time_dialog.h"
+#include "app/demo_settings.h"
+#include "device/device_dialog_runner.h"
+#include "device/device_dialogs.h"
+#include "device/device_time_dialog.h"
 #include "dialog_fake_sdk.h"
-#include "dst_node_dialog.h"
-#include "check_list_view.h"
-#include "ip_address_edit.h"
-#include "settings_dialogs.h"
+#include "device/dst_node_dialog.h"
+#include "widgets/check_list_view.h"
+#include "widgets/ip_address_edit.h"
+#include "device/settings_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

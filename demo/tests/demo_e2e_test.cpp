@@ -16,20 +16,20 @@
 // count distinct addresses and take each camera's row by its MAC.
 // The program's files ("img", "clipimg") go beside this test program, as the demo's
 // go beside the demo; "config.txt" and "web_root" are in the working folder.
-#include "adapters.h"
-#include "batch_dialogs.h"
-#include "check_list_view.h"
-#include "demo_clock.h"
+#include "app/adapters.h"
+#include "batch/batch_dialogs.h"
+#include "widgets/check_list_view.h"
+#include "app/demo_clock.h"
 #include "demo_fakes.h"
-#include "demo_httplib.h"
-#include "demo_settings.h"
-#include "batch_upgrade_dialog.h"
-#include "demo_utils.h"
-#include "dialog_factory.h"
+#include "web/demo_httplib.h"
+#include "app/demo_settings.h"
+#include "batch/batch_upgrade_dialog.h"
+#include "widgets/demo_utils.h"
+#include "app/dialog_factory.h"
 #include "layout_fit.h"
-#include "main_window.h"
-#include "sdk_forwarder.h"
-#include "web_position_service.h"
+#include "app/main_window.h"
+#include "sdk/sdk_forwarder.h"
+#include "web/web_position_service.h"
 
 #include <curl/curl.h>
 #include <json/json.h>

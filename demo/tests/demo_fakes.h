@@ -3,11 +3,11 @@
 // sleeper that barely waits; a list of adapters; a dialog factory that records.
 #pragma once
 
-#include "adapters.h"
-#include "demo_clock.h"
-#include "dialog_factory.h"
-#include "sdk_api.h"
-#include "ui_prompts.h"
+#include "app/adapters.h"
+#include "app/demo_clock.h"
+#include "app/dialog_factory.h"
+#include "sdk/sdk_api.h"
+#include "widgets/ui_prompts.h"
 
 #include <QString>
 #include <QStringList>

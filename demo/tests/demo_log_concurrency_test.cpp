@@ -1,7 +1,7 @@
 // The connection log's line and its appends from several threads, and the query
 // queue shared by two threads. No Qt: these also run under ThreadSanitizer.
-#include "connection_log.h"
-#include "text_queue.h"
+#include "app/connection_log.h"
+#include "app/text_queue.h"
 
 #include <gtest/gtest.h>
 

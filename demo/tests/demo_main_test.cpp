@@ -1,12 +1,12 @@
 // The main window and the login dialog over the fake SDK, with recorded prompts, a
 // recording dialog factory and a fixed clock.
-#include "check_list_view.h"
+#include "widgets/check_list_view.h"
 #include "demo_fakes.h"
-#include "demo_settings.h"
-#include "ip_address_edit.h"
-#include "login_dialog.h"
-#include "main_window.h"
-#include "signal_close.h"
+#include "app/demo_settings.h"
+#include "widgets/ip_address_edit.h"
+#include "app/login_dialog.h"
+#include "app/main_window.h"
+#include "app/signal_close.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The device-position web service: converters and routing through a real server
 // on 127.0.0.1, static files, the server's lifecycle and "config.txt".
 #include "demo_fakes.h"
-#include "position_service.h"
-#include "web_server.h"
-#include "demo_httplib.h"
+#include "web/position_service.h"
+#include "web/web_server.h"
+#include "web/demo_httplib.h"
 
 #include <QDir>
 #include <QImage>
@@ -681,9 +681,9 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
 
 }  // namespace
 
-#include "demo_settings.h"
-#include "demo_walk.h"
-#include "gb_text.h"
+#include "app/demo_settings.h"
+#include "app/demo_walk.h"
+#include "widgets/gb_text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // dialog factory and a recording cloud.
 #pragma once
 
-#include "cloud_recognizer.h"
+#include "cloud/cloud_recognizer.h"
 #include "demo_fakes.h"
-#include "device_dialog_factory.h"
+#include "device/device_dialog_factory.h"
 
 #include <QByteArray>
 

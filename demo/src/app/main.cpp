@@ -1,0 +1,101 @@
+// kxBaylaneTest: the demo program. Shows the main window; SIGINT and SIGTERM
+// close it like the window's own close button.
+#include "adapters.h"
+#include "demo_clock.h"
+#include "demo_settings.h"
+#include "demo_walk.h"
+#include "dialog_factory.h"
+#include "main_window.h"
+#include "sdk/sdk_forwarder.h"
+#include "signal_close.h"
+#include "widgets/ui_prompts.h"
+
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+bool InstallSignalPipe() {
+  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kxBaylaneTest"));
+
+  // libcurl's global state before the SDK uses it; the SDK never sets it up itself.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  int result = 0;
+  // --walk DIR: the scripted walk without windows (scripts/run-demo.sh runs it
+  // when there is no display).
+  const QStringList args = QApplication::arguments();
+  const int walk = args.indexOf(QStringLiteral("--walk"));
+  if (walk > 0 && walk + 1 < args.size()) {
+    SdkForwarder sdk;
+    const DemoSettings settings = DemoSettings::Load(DemoSettings::DefaultIniPath());
+    WalkOptions options;
+    options.out_dir = args[walk + 1];
+    options.base_dir = qEnvironmentVariable("KXDEMO_WALK_BASE");
+    result = RunDemoWalk(sdk, settings, options, stdout);
+    curl_global_cleanup();
+    return result;
+  }
+  {
+    SdkForwarder sdk;
+    QtUiPrompts prompts;
+    const DemoSettings settings = DemoSettings::Load(DemoSettings::DefaultIniPath());
+    SystemClock clock;
+    SystemSleeper sleeper;
+    GetifaddrsAdapterProvider adapters;
+    DemoDialogFactory factory(sdk, prompts, settings);
+    DemoServices services;
+    services.sdk = &sdk;
+    services.prompts = &prompts;
+    services.factory = &factory;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.sleeper = &sleeper;
+    services.adapters = &adapters;
+
+    CkxBaylaneTestDlg window(services);
+    if (InstallSignalPipe()) {
+      auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &window);
+      QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char buffer[16];
+        while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
+        }
+        CloseOnSignal(&window);
+      });
+    }
+    window.initialise();
+    window.exec();
+    result = 0;
+  }
+  curl_global_cleanup();
+  return result;
+}

@@ -1,0 +1,321 @@
+#include "batch_push_dialog.h"
+
+#include "widgets/check_list_view.h"
+#include "app/demo_clock.h"
+#include "app/demo_constants.h"
+#include "widgets/gb_text.h"
+#include "app/login_dialog.h"
+#include "sdk/sdk_api.h"
+#include "widgets/ui_prompts.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+using namespace batch;
+
+namespace {
+
+bool g_select_all = true;  // the select-all toggle of every opening in one program run
+
+// Copies source to target through a temporary file in target's folder that is
+// renamed over target once it is complete, so the old target stays whole until
+// then: a source that cannot be read, a full disk, or target itself as the source
+// never leave the page without its picture.
+bool ReplaceWithCopy(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(target);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  char buffer[64 * 1024];
+  for (;;) {
+    const qint64 n = in.read(buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 || out.write(buffer, n) != n) {
+      out.cancelWriting();
+      return false;
+    }
+  }
+  return out.commit();
+}
+
+QString Caption() { return U("提示信息"); }
+
+}  // namespace
+
+DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
+                            const std::vector<DeviceEntry>& positions, std::uint64_t tick) {
+  DeviceEntry entry{};
+  KX_DEVICE_DST_NODE nodes[4] = {};
+  if (sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0 ||
+      (std::memset(nodes, 0, sizeof nodes), sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0)) {
+    static_assert(sizeof entry.relation.dis_addr == sizeof nodes, "four destination nodes");
+    std::memcpy(entry.relation.dis_addr, nodes, sizeof nodes);
+  }
+  std::strncpy(entry.relation.dev_addr, address.c_str(), sizeof entry.relation.dev_addr - 1);
+  entry.online = 1;
+  entry.tick = tick;
+  for (const DeviceEntry& p : positions) {
+    if (std::strncmp(p.relation.dev_addr, entry.relation.dev_addr, sizeof p.relation.dev_addr) == 0) {
+      entry.pos_x = p.pos_x;
+      entry.pos_y = p.pos_y;
+      break;
+    }
+  }
+  return entry;
+}
+
+BatchPushConfigDlg::BatchPushConfigDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
+                                       Clock& clock, PositionService& service, QWidget* parent)
+    : BatchRowDialog(sdk, settings, parent), prompts_(prompts), clock_(clock), service_(service) {
+  setObjectName(QStringLiteral("id152"));
+  setWindowTitle(U("批量推送配置"));
+  setUpList(1067, 100, &g_select_all);
+
+  auto edit = [this](int id) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QStringLiteral("id%1").arg(id));
+    return e;
+  };
+  auto check = [this](int id, const char* text) {
+    auto* c = new QCheckBox(U(text), this);
+    c->setObjectName(QStringLiteral("id%1").arg(id));
+    return c;
+  };
+  auto button = [this](int id, const char* text) {
+    auto* b = new QPushButton(U(text), this);
+    b->setObjectName(QStringLiteral("id%1").arg(id));
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto label = [this](const char* text) { return new QLabel(U(text), this); };
+
+  auto* pushGroup = new QGroupBox(U("推送服务器"), this);
+  auto* pushLayout = new QGridLayout(pushGroup);
+  server_ = edit(1029);
+  port_ = edit(1030);
+  push_address_ = edit(1035);
+  timeout_ = edit(1031);
+  push_enable_ = check(1028, "是否推送");
+  big_image_ = check(1032, "推送大图片");
+  small_image_ = check(1036, "推送小图片");
+  server_button_ = button(1159, "批量配置服务器");
+  pushLayout->addWidget(label("服务器地址:"), 0, 0);
+  pushLayout->addWidget(server_, 0, 1);
+  pushLayout->addWidget(label("端口:"), 1, 0);
+  pushLayout->addWidget(port_, 1, 1);
+  pushLayout->addWidget(label("推送地址:"), 2, 0);
+  pushLayout->addWidget(push_address_, 2, 1);
+  pushLayout->addWidget(label("超时时间:"), 3, 0);
+  pushLayout->addWidget(timeout_, 3, 1);
+  pushLayout->addWidget(push_enable_, 4, 0);
+  pushLayout->addWidget(big_image_, 4, 1);
+  pushLayout->addWidget(small_image_, 5, 0);
+  pushLayout->addWidget(server_button_, 5, 1);
+
+  auto* regGroup = new QGroupBox(U("设备注册"), this);
+  auto* regLayout = new QGridLayout(regGroup);
+  beat_none_ = check(1020, "取消心跳");
+  beat_normal_ = check(1010, "普通心跳");
+  beat_comet_ = check(1011, "comet轮询");
+  cycle_ = edit(1018);
+  cycle_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cycle_));
+  register_address_ = edit(1019);
+  register_button_ = button(1126, "批量配置设备注册");
+  regLayout->addWidget(label("设备注册:"), 0, 0);
+  regLayout->addWidget(beat_none_, 0, 1);
+  regLayout->addWidget(beat_normal_, 0, 2);
+  regLayout->addWidget(beat_comet_, 0, 3);
+  regLayout->addWidget(label("心跳周期(s):"), 1, 0);
+  regLayout->addWidget(cycle_, 1, 1);
+  regLayout->addWidget(label("注册地址:"), 2, 0);
+  regLayout->addWidget(register_address_, 2, 1, 1, 3);
+  regLayout->addWidget(register_button_, 3, 3);
+
+  web_button_ = button(1127, "启动HTTP服务器");
+  auto* background = button(1094, "更换网页背景");
+  loader_state_ = new QLabel(U("正获取设备节点信息..."), this);
+  loader_state_->setObjectName(QStringLiteral("id1160"));
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(pushGroup);
+  right->addWidget(regGroup);
+  right->addWidget(web_button_);
+  right->addWidget(background);
+  right->addWidget(loader_state_);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(list(), 1);
+  layout->addLayout(right);
+
+  connect(server_button_, &QPushButton::clicked, this, &BatchPushConfigDlg::onServerClicked);
+  connect(register_button_, &QPushButton::clicked, this, &BatchPushConfigDlg::onRegistrationClicked);
+  for (QCheckBox* box : {beat_none_, beat_normal_, beat_comet_})
+    connect(box, &QCheckBox::clicked, this, [this, box] { onHeartbeatBoxClicked(box); });
+  connect(web_button_, &QPushButton::clicked, this, &BatchPushConfigDlg::onWebServiceClicked);
+  connect(background, &QPushButton::clicked, this, &BatchPushConfigDlg::onBackgroundClicked);
+}
+
+BatchPushConfigDlg::~BatchPushConfigDlg() {
+  loader_run_ = false;
+  if (loader_.joinable()) loader_.join();
+}
+
+void BatchPushConfigDlg::addPushAddress(const QString& address) {
+  addresses_.push_back(address.toStdString());
+  addAddress(address);
+}
+
+void BatchPushConfigDlg::initialise() {
+  beat_normal_->setChecked(true);
+  timeout_->setText(QStringLiteral("3"));
+  cycle_->setText(QStringLiteral("30"));
+  service_.attach(this);
+  positions_ = service_.load();
+  web_button_->setEnabled(false);
+  loader_ = std::thread([this, addresses = addresses_] { loaderLoop(addresses); });
+}
+
+void BatchPushConfigDlg::loaderLoop(std::vector<std::string> addresses) {
+  for (const std::string& address : addresses) {
+    if (!loader_run_) break;
+    const DeviceEntry entry = LoadDeviceEntry(sdk_, address, positions_, clock_.TickMs());
+    std::lock_guard<std::mutex> guard(device_lock_);
+    devices_.push_back(entry);
+  }
+  QMetaObject::invokeMethod(this, [this] {
+    loader_state_->setText(U("获取设备节点信息完成."));
+    web_button_->setEnabled(true);
+  }, Qt::QueuedConnection);
+}
+
+void BatchPushConfigDlg::setBatchButtonsEnabled(bool enabled) {
+  server_button_->setEnabled(enabled);
+  register_button_->setEnabled(enabled);
+}
+
+void BatchPushConfigDlg::onServerClicked() {
+  joinWorker();
+  KX_HTTP_SERVER_PARAMETER setting{};
+  const QString server = server_->text();
+  if (!IsDottedQuad(server.toStdString())) {
+    prompts_.Message(this, U("服务器地址错误"), Caption());
+    return;
+  }
+  CopyField(server.toStdString(), setting.server_addr, sizeof setting.server_addr);
+  setting.port = static_cast<std::uint32_t>(ReadDecimal(port_->text()));
+  const QString fit = FieldFitError(U("推送地址"), push_address_->text(), sizeof setting.push_addr);
+  if (!fit.isEmpty()) {
+    prompts_.Message(this, fit, Caption());
+    return;
+  }
+  GbText::ToField(push_address_->text(), setting.push_addr, sizeof setting.push_addr);
+  const int timeout = ReadDecimal(timeout_->text());
+  if (timeout < 1 || timeout > 3) {
+    prompts_.Message(this, U("超时时间越界,范围:1~3秒"), Caption());
+    return;
+  }
+  setting.timeout = static_cast<std::uint32_t>(timeout);
+  setting.push_enable = push_enable_->isChecked() ? 1 : 0;
+  setting.big_image_enable = big_image_->isChecked() ? 1 : 0;
+  setting.small_image_enable = small_image_->isChecked() ? 1 : 0;
+  setBatchButtonsEnabled(false);
+  startRowJob([setting](SdkApi& sdk, int handle) { return sdk.SetHttpParam(handle, &setting) == 0; },
+              false, [this] { setBatchButtonsEnabled(true); });
+}
+
+void BatchPushConfigDlg::onRegistrationClicked() {
+  joinWorker();
+  KX_HTTP_HEART_BEAT_CFG setting{};
+  setting.type = HeartbeatType(beat_none_->isChecked(), beat_normal_->isChecked(), beat_comet_->isChecked());
+  setting.cycle = static_cast<std::int16_t>(ReadDecimal(cycle_->text()));
+  const QString fit = FieldFitError(U("注册地址"), register_address_->text(), sizeof setting.push_addr);
+  if (!fit.isEmpty()) {
+    prompts_.Message(this, fit, Caption());
+    return;
+  }
+  GbText::ToField(register_address_->text(), setting.push_addr, sizeof setting.push_addr);
+  setBatchButtonsEnabled(false);
+  startRowJob(
+      [setting](SdkApi& sdk, int handle) { return sdk.SetHttpHeartBeatCfg(handle, &setting) == 0; },
+      false, [this] { setBatchButtonsEnabled(true); });
+}
+
+void BatchPushConfigDlg::onHeartbeatBoxClicked(QCheckBox* box) {
+  const bool ticked = box->isChecked();
+  for (QCheckBox* other : {beat_none_, beat_normal_, beat_comet_}) {
+    if (other != box) other->setChecked(!ticked);
+  }
+}
+
+void BatchPushConfigDlg::onWebServiceClicked() {
+  if (service_.isRunning()) {
+    service_.stop();
+    web_button_->setText(U("启动HTTP服务"));
+    return;
+  }
+  if (service_.start(8080)) {
+    web_button_->setText(U("停止HTTP服务"));
+  } else {
+    prompts_.Message(this, U("启动服务失败"), QString::fromLatin1(kAppName));
+  }
+}
+
+void BatchPushConfigDlg::onBackgroundClicked() {
+  const QString file = prompts_.OpenFile(this, QString(), QStringLiteral("PNG(*.png)"));
+  if (file.isEmpty()) return;
+  if (!ReplaceWithCopy(file, BackgroundPath()))
+    prompts_.Message(this, U("保存网页背景图失败"), QString::fromLatin1(kAppName));
+}
+
+void BatchPushConfigDlg::UpdateDeviceEntry(const DeviceEntry& entry, bool success) {
+  std::lock_guard<std::mutex> guard(device_lock_);
+  for (DeviceEntry& device : devices_) {
+    if (std::strncmp(device.relation.dev_addr, entry.relation.dev_addr, sizeof device.relation.dev_addr) != 0)
+      continue;
+    if (success) std::memcpy(device.relation.dis_addr, entry.relation.dis_addr, sizeof device.relation.dis_addr);
+    device.pos_x = entry.pos_x;
+    device.pos_y = entry.pos_y;
+    return;
+  }
+}
+
+std::vector<DeviceEntry> BatchPushConfigDlg::devicesCopy() {
+  std::lock_guard<std::mutex> guard(device_lock_);
+  return devices_;
+}
+
+void BatchPushConfigDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void BatchPushConfigDlg::done(int result) {
+  if (!closed_) {
+    closed_ = true;
+    loader_run_ = false;
+    joinWorker();
+    if (loader_.joinable()) loader_.join();
+    if (service_.isRunning()) service_.stop();
+    service_.save(devicesCopy());
+  }
+  QDialog::done(result);
+}

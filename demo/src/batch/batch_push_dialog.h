@@ -1,0 +1,121 @@
+// "批量推送配置": writes one push-server setting or one registration heartbeat to
+// the ticked cameras, loads each camera's destination nodes into the device list
+// of the device-position web service, starts and stops that service and replaces
+// its page's background picture.
+#pragma once
+
+#include "batch_row_dialog.h"
+#include "app/device_store.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BatchPushConfigDlg;
+class Clock;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class UiPrompts;
+
+// The device-position web service and its position file "config.txt".
+class PositionService {
+ public:
+  virtual ~PositionService() = default;
+  // The dialog whose device list the service serves (before start).
+  virtual void attach(BatchPushConfigDlg* dialog) { (void)dialog; }
+  // The camera positions of the file; empty when it is missing or unreadable.
+  virtual std::vector<DeviceEntry> load() = 0;
+  // Writes the positions of devices to the file.
+  virtual void save(const std::vector<DeviceEntry>& devices) = 0;
+  virtual bool start(int port) = 0;
+  virtual void stop() = 0;
+  virtual bool isRunning() const = 0;
+};
+
+// Stands in until the web service exists: it never starts and reads and writes
+// nothing.
+class NoPositionService final : public PositionService {
+ public:
+  std::vector<DeviceEntry> load() override { return {}; }
+  void save(const std::vector<DeviceEntry>&) override {}
+  bool start(int) override { return false; }
+  void stop() override {}
+  bool isRunning() const override { return false; }
+};
+
+// The destination nodes of one camera (RootGetDeviceDstNode tried twice; empty
+// nodes when both fail) as a device-list entry: online, made at tick, with the
+// position of the first position-list entry of the same address.
+DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
+                            const std::vector<DeviceEntry>& positions, std::uint64_t tick);
+
+class BatchPushConfigDlg : public BatchRowDialog {
+  Q_OBJECT
+ public:
+  BatchPushConfigDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings, Clock& clock,
+                     PositionService& service, QWidget* parent = nullptr);
+  ~BatchPushConfigDlg() override;
+
+  // Hands over one address (before initialise()): a row unless shown already, and
+  // a pass of the loader in any case.
+  void addPushAddress(const QString& address);
+  // Dialog start: default texts, the positions, and the loader thread.
+  void initialise();
+
+  void onServerClicked();
+  void onRegistrationClicked();
+  void onHeartbeatBoxClicked(QCheckBox* box);
+  void onWebServiceClicked();
+  void onBackgroundClicked();
+
+  // For the web service: the device list and its lock, and the update of one entry
+  // after a node write (the nodes only when it succeeded, the position always).
+  std::mutex& deviceLock() { return device_lock_; }
+  std::vector<DeviceEntry>& deviceList() { return devices_; }
+  void UpdateDeviceEntry(const DeviceEntry& entry, bool success);
+  // A copy of the device list, under the lock.
+  std::vector<DeviceEntry> devicesCopy();
+
+  // The background picture's target, relative to the working directory.
+  static QString BackgroundPath() { return QStringLiteral("./web_root/img/bg.png"); }
+
+  void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void loaderLoop(std::vector<std::string> addresses);
+  void setBatchButtonsEnabled(bool enabled);
+
+  UiPrompts& prompts_;
+  Clock& clock_;
+  PositionService& service_;
+  std::vector<std::string> addresses_;
+  std::thread loader_;
+  std::atomic<bool> loader_run_{true};
+  std::vector<DeviceEntry> devices_;
+  std::vector<DeviceEntry> positions_;
+  std::mutex device_lock_;
+  bool closed_ = false;
+
+  QLineEdit* server_ = nullptr;
+  QLineEdit* port_ = nullptr;
+  QLineEdit* push_address_ = nullptr;
+  QLineEdit* timeout_ = nullptr;
+  QCheckBox* push_enable_ = nullptr;
+  QCheckBox* big_image_ = nullptr;
+  QCheckBox* small_image_ = nullptr;
+  QCheckBox* beat_none_ = nullptr;
+  QCheckBox* beat_normal_ = nullptr;
+  QCheckBox* beat_comet_ = nullptr;
+  QLineEdit* cycle_ = nullptr;
+  QLineEdit* register_address_ = nullptr;
+  QPushButton* server_button_ = nullptr;
+  QPushButton* register_button_ = nullptr;
+  QPushButton* web_button_ = nullptr;
+  QLabel* loader_state_ = nullptr;
+};

@@ -1,0 +1,128 @@
+#include "batch_row_dialog.h"
+
+#include "widgets/check_list_view.h"
+#include "app/demo_settings.h"
+#include "widgets/gb_text.h"
+
+#include <QHeaderView>
+
+namespace batch {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QColor RowColour(int itemData) {
+  switch (itemData) {
+    case kRowReset: return QColor(255, 255, 255);
+    case kRowSuccess: return QColor(64, 224, 205);
+    case kRowFailure: return QColor(255, 127, 80);
+    default: return QColor();
+  }
+}
+
+CameraLogin LoginFromSettings(const DemoSettings& settings) {
+  QByteArray user;
+  QByteArray password;
+  GbText::Encode(settings.User(), QString(), &user);
+  GbText::Encode(settings.Password(), QString(), &password);
+  return CameraLogin{user.toStdString(), password.toStdString()};
+}
+
+void UseSharedToggle(CheckListView* list, bool* toggle) {
+  QObject::disconnect(list->horizontalHeader(), &QHeaderView::sectionClicked, list, nullptr);
+  QObject::connect(list->horizontalHeader(), &QHeaderView::sectionClicked, list, [list, toggle](int section) {
+    if (section != 0) return;
+    for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, *toggle);
+    *toggle = !*toggle;
+  });
+}
+
+QString FieldFitError(const QString& label, const QString& text, int size) {
+  QString error;
+  // A character GB2312 cannot hold is refused as such, not as a length.
+  if (!GbText::Encode(text, label, nullptr, &error)) return error;
+  if (GbText::ByteLength(text) < size) return QString();
+  return label + U("超过") + QString::number(size) + U("个字节");
+}
+
+}  // namespace batch
+
+using namespace batch;
+
+BatchRowDialog::BatchRowDialog(SdkApi& sdk, const DemoSettings& settings, QWidget* parent)
+    : QDialog(parent), sdk_(sdk), login_(LoginFromSettings(settings)),
+      mirror_(std::make_shared<RowMirrors>()) {
+  list_ = new CheckListView(this);
+  // The live ticks of the rows for a running job.
+  connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item == nullptr || item->column() != 0) return;
+    const int row = item->row();
+    if (row >= 0 && row < static_cast<int>(mirror_->size()))
+      (*mirror_)[static_cast<std::size_t>(row)]->checked = item->checkState() == Qt::Checked;
+  });
+}
+
+BatchRowDialog::~BatchRowDialog() { joinWorker(); }
+
+void BatchRowDialog::setUpList(int id, int resultWidth, bool* sharedToggle) {
+  list_->setObjectName(QStringLiteral("id%1").arg(id));
+  list_->setColumns({U("全选"), U("设备IP"), U("配置结果")}, {40, 100, resultWidth}, {0});
+  UseSharedToggle(list_, sharedToggle);
+}
+
+void BatchRowDialog::addAddress(const QString& address) {
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    if (list_->text(row, 1) == address) return;
+  }
+  // A running job keeps the mirror it started with; new rows get a new one.
+  auto mirror = std::make_shared<RowMirrors>();
+  for (const auto& r : *mirror_) {
+    mirror->push_back(std::make_unique<RowMirror>());
+    mirror->back()->address = r->address;
+    mirror->back()->checked = r->checked.load();
+  }
+  mirror->push_back(std::make_unique<RowMirror>());
+  mirror->back()->address = address.toStdString();
+  mirror_ = mirror;
+  list_->appendRow({QString(), address, QString()}, 0);
+}
+
+void BatchRowDialog::resetResults() {
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    list_->setText(row, 2, QString());
+    list_->setItemData(row, kRowReset);
+    list_->setRowColour(row, RowColour(kRowReset));
+  }
+}
+
+void BatchRowDialog::showRowResult(int row, bool ok) {
+  if (row < 0 || row >= list_->rowCount()) return;
+  list_->setText(row, 2, ok ? U("配置成功") : U("配置失败"));
+  const int data = ok ? kRowSuccess : kRowFailure;
+  list_->setItemData(row, data);
+  list_->setRowColour(row, RowColour(data));
+}
+
+void BatchRowDialog::joinWorker() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void()> onEnd) {
+  joinWorker();
+  std::shared_ptr<RowMirrors> rows = mirror_;
+  if (!live) {
+    rows = std::make_shared<RowMirrors>();
+    for (int row = 0; row < list_->rowCount(); ++row) {
+      rows->push_back(std::make_unique<RowMirror>());
+      rows->back()->address = list_->text(row, 1).toStdString();
+      rows->back()->checked = list_->isChecked(row);
+    }
+  }
+  SdkApi* sdk = &sdk_;
+  const CameraLogin login = login_;
+  worker_ = std::thread([this, sdk, login, rows, step, onEnd] {
+    RunRowJob(*sdk, login, *rows, step, [this](int row, bool ok) {
+      QMetaObject::invokeMethod(this, [this, row, ok] { showRowResult(row, ok); }, Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(this, [onEnd] { if (onEnd) onEnd(); }, Qt::QueuedConnection);
+  });
+}

@@ -1,0 +1,276 @@
+#include "batch_upgrade_dialog.h"
+
+#include "batch_row_dialog.h"
+#include "widgets/check_list_view.h"
+#include "app/demo_clock.h"
+#include "widgets/demo_utils.h"
+#include "sdk/sdk_api.h"
+#include "widgets/ui_prompts.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace batch;
+
+namespace {
+
+bool g_select_all = true;  // the select-all toggle of every opening in one program run
+
+QColor UpgradeRowColour(int itemData) {
+  return itemData == 1 ? QColor(96, 123, 139) : RowColour(itemData);
+}
+
+}  // namespace
+
+bool VersionPassesFilter(const QString& version, const QString& filter) {
+  if (filter.isEmpty()) return true;
+  return !version.isEmpty() && filter.toUtf8().contains(version.toUtf8());
+}
+
+int& CUpdateDeviceDlg::PollCursor() {
+  static int cursor = 0;
+  return cursor;
+}
+
+CUpdateDeviceDlg::CUpdateDeviceDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
+                                   Sleeper& sleeper, QWidget* parent)
+    : QDialog(parent), sdk_(sdk), prompts_(prompts), sleeper_(sleeper),
+      login_(LoginFromSettings(settings)), ini_path_(GetExeDir() + QStringLiteral("/update_file_path.ini")) {
+  setObjectName(QStringLiteral("id139"));
+  setWindowTitle(U("设备批量升级"));
+  path_ = new QLineEdit(this);
+  path_->setObjectName(QStringLiteral("id1106"));
+  path_->setReadOnly(true);
+  browse_ = new QPushButton(U("浏览.."), this);
+  browse_->setObjectName(QStringLiteral("id1066"));
+  filter_box_ = new QComboBox(this);
+  filter_box_->setObjectName(QStringLiteral("id1125"));
+  list_ = new CheckListView(this);
+  list_->setObjectName(QStringLiteral("id1067"));
+  upgrade_ = new QPushButton(U("升级"), this);
+  upgrade_->setObjectName(QStringLiteral("id1069"));
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("id1107"));
+  for (QPushButton* b : {browse_, upgrade_}) b->setAutoDefault(false);
+
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel(U("升级镜像路径："), this), 0, 0);
+  top->addWidget(path_, 0, 1);
+  top->addWidget(browse_, 0, 2);
+  top->addWidget(new QLabel(U("版本号:"), this), 1, 0);
+  top->addWidget(filter_box_, 1, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(summary_, 1);
+  bottom->addWidget(upgrade_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(list_, 1);
+  layout->addLayout(bottom);
+
+  poll_timer_.setInterval(1000);
+  connect(&poll_timer_, &QTimer::timeout, this, &CUpdateDeviceDlg::onPollTick);
+  connect(browse_, &QPushButton::clicked, this, &CUpdateDeviceDlg::onBrowseClicked);
+  connect(upgrade_, &QPushButton::clicked, this, &CUpdateDeviceDlg::onUpgradeClicked);
+}
+
+CUpdateDeviceDlg::~CUpdateDeviceDlg() {
+  running_ = false;
+  joinWorkers();
+}
+
+void CUpdateDeviceDlg::addDevice(const UpdateDeviceItem& item) {
+  UpdateDeviceItem copy = item;
+  copy.version.clear();
+  devices_.push_back(copy);
+}
+
+void CUpdateDeviceDlg::addRow(const QString& address, const QString& mac, const QString& version) {
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    if (list_->text(row, 1) == address) return;
+  }
+  list_->appendRow({QString(), address, mac, version, QString()}, 0);
+}
+
+void CUpdateDeviceDlg::initialise() {
+  list_->setColumns({U("全选"), U("设备IP"), U("mac地址"), U("软件版本"), U("升级状态")},
+                    {50, 160, 160, 160, 150}, {0});
+  UseSharedToggle(list_, &g_select_all);
+  filter_box_->addItem(U("所有版本"));
+  filter_box_->setCurrentIndex(0);
+  connect(filter_box_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &CUpdateDeviceDlg::onFilterChanged);
+  poll_timer_.start();
+  QFile ini(ini_path_);
+  if (ini.open(QIODevice::ReadOnly)) {
+    const QString text = QString::fromUtf8(ini.readAll());
+    if (!text.isEmpty()) path_->setText(text);
+  }
+  for (const UpdateDeviceItem& item : devices_) addRow(item.ip, item.mac, QString());
+}
+
+void CUpdateDeviceDlg::onBrowseClicked() {
+  const QString path = prompts_.OpenFile(this, QString(), U("BIN文件 (*.bin)"));
+  path_->setText(path);
+  QFile ini(ini_path_);
+  if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) ini.write(path.toUtf8());
+}
+
+void CUpdateDeviceDlg::setControlsEnabled(bool enabled) {
+  browse_->setEnabled(enabled);
+  upgrade_->setEnabled(enabled);
+  filter_box_->setEnabled(enabled);
+}
+
+void CUpdateDeviceDlg::joinWorkers() {
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+void CUpdateDeviceDlg::onUpgradeClicked() {
+  chosen_ = successes_ = failures_ = 0;
+  if (path_->text().isEmpty()) {
+    prompts_.Message(this, U("请选择升级文件!"), U("提示"));
+    return;
+  }
+  // The run's cameras are queued only when every ticked row has an address.
+  std::vector<std::string> run;
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    if (!list_->isChecked(row)) continue;
+    const QString address = list_->text(row, 1);
+    if (address.isEmpty()) return;
+    run.push_back(address.toStdString());
+  }
+  if (run.empty()) {
+    prompts_.Message(this, U("请选择待升级的设备"), U("提示"));
+    return;
+  }
+  // The workers of the last upgrade end once the queue has nothing left for them:
+  // joined before this run's cameras are queued, none of them takes one with the
+  // last run's file.
+  joinWorkers();
+  queue_.Append(run);
+  chosen_ = static_cast<int>(run.size());
+  upgrading_ = true;
+  setControlsEnabled(false);
+  poll_timer_.stop();
+  summary_->setText(U("共选择%1台").arg(chosen_));
+
+  running_ = true;
+  const std::string path = QFile::encodeName(path_->text()).toStdString();
+  const std::size_t n = std::min<std::size_t>(5, queue_.Size());
+  for (std::size_t i = 0; i < n; ++i) {
+    workers_[i] = std::thread([this, path] {
+      UpgradeWorker(sdk_, login_, sleeper_, queue_, running_, path,
+                    [this](const std::string& address, int status, const std::string& version) {
+                      const QString a = QString::fromStdString(address);
+                      const QString v = QString::fromUtf8(version.c_str());
+                      QMetaObject::invokeMethod(this, [this, a, status, v] { onProgress(a, status, v); },
+                                                Qt::QueuedConnection);
+                    });
+    });
+  }
+}
+
+void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QString& version) {
+  const char* text = nullptr;
+  int value = 0;
+  switch (status) {
+    case kUpgradeStarted: text = "正在升级！"; value = 1; break;
+    case kUpgradeSucceeded: text = "升级设备成功！"; value = 2; ++successes_; break;
+    case kUpgradeFailed: text = "升级设备失败！"; value = 3; ++failures_; break;
+    default: return;
+  }
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    if (list_->text(row, 1) != address) continue;
+    list_->setText(row, 4, U(text));
+    list_->setItemData(row, value);
+    list_->setRowColour(row, UpgradeRowColour(value));
+    if (status == kUpgradeSucceeded && !version.isEmpty()) list_->setText(row, 3, version);
+  }
+  // Every message, a start as well, ends the run or shows where it stands.
+  if (successes_ + failures_ == chosen_) {
+    upgrading_ = false;
+    setControlsEnabled(true);
+    poll_timer_.start();
+    summary_->setText(QString());
+  } else {
+    summary_->setText(U("共选择%1台,已升级%2台;成功%3台, 失败%4台.")
+                          .arg(chosen_)
+                          .arg(successes_ + failures_)
+                          .arg(successes_)
+                          .arg(failures_));
+  }
+}
+
+void CUpdateDeviceDlg::onPollTick() {
+  int& cursor = PollCursor();
+  if (cursor >= list_->rowCount() || cursor < 0) cursor = 0;
+  if (list_->rowCount() > 0 && list_->text(cursor, 3).isEmpty()) {
+    const QString address = list_->text(cursor, 1);
+    const int handle = OpenCamera(sdk_, login_, address.toStdString());
+    if (handle != 0) {
+      const QString version = QString::fromUtf8(ReadSoftwareVersion(sdk_, handle).c_str());
+      if (!version.isEmpty()) {
+        for (int row = 0; row < list_->rowCount(); ++row) {
+          if (row == cursor || list_->text(row, 1) == address) list_->setText(row, 3, version);
+        }
+        for (UpdateDeviceItem& item : devices_) {
+          if (item.ip == address) item.version = version;
+        }
+        if (!versions_.contains(version)) {
+          versions_ << version;
+          filter_box_->addItem(version);
+        }
+      }
+      sdk_.Close(handle);
+    }
+  }
+  ++cursor;
+}
+
+void CUpdateDeviceDlg::onFilterChanged(int index) {
+  filter_ = index <= 0 ? QString() : filter_box_->itemText(index);
+  list_->removeAllRows();
+  std::lock_guard<std::mutex> guard(list_lock_);
+  for (const UpdateDeviceItem& item : devices_) {
+    if (VersionPassesFilter(item.version, filter_)) addRow(item.ip, item.mac, item.version);
+  }
+}
+
+void CUpdateDeviceDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void CUpdateDeviceDlg::closeEvent(QCloseEvent* event) {
+  if (upgrading_) {
+    event->ignore();  // the close box is off while upgrading
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void CUpdateDeviceDlg::done(int result) {
+  if (!closed_) {
+    closed_ = true;
+    poll_timer_.stop();
+    running_ = false;
+    joinWorkers();
+  }
+  QDialog::done(result);
+}

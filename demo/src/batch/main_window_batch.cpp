@@ -1,0 +1,216 @@
+// The main window's lower half: the lamp-colour, reset, snapshot and periodic
+// trigger jobs on worker threads, the multicast address change, and the buttons
+// that open the batch dialogs.
+#include "app/main_window.h"
+
+#include "batch_dialogs.h"
+#include "web/web_position_service.h"
+#include "batch_jobs.h"
+#include "widgets/check_list_view.h"
+#include "app/demo_constants.h"
+#include "widgets/demo_utils.h"
+#include "widgets/ip_address_edit.h"
+#include "sdk/sdk_api.h"
+#include "widgets/ui_prompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+std::vector<std::string> ToStd(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+}  // namespace
+
+void CkxBaylaneTestDlg::connectBatchButtons(BatchDialogFactory* dialogs) {
+  if (dialogs == nullptr) {
+    auto own = std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
+    // The push dialog's device positions are served by the web service.
+    own->makePositionService = [this] { return std::make_unique<WebPositionService>(sdk_); };
+    own_batch_dialogs_ = std::move(own);
+    dialogs = own_batch_dialogs_.get();
+  }
+  batch_dialogs_ = dialogs;
+  trigger_tick_ = new QTimer(this);
+  trigger_tick_->setObjectName(QStringLiteral("timer2027"));
+  connect(trigger_tick_, &QTimer::timeout, this, &CkxBaylaneTestDlg::onTriggerTick);
+  auto on = [this](int id, void (CkxBaylaneTestDlg::*slot)()) {
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("id%1").arg(id)))
+      connect(b, &QPushButton::clicked, this, slot);
+  };
+  on(1067, &CkxBaylaneTestDlg::onLightColourClicked);
+  on(1128, &CkxBaylaneTestDlg::onResetClicked);
+  on(1072, &CkxBaylaneTestDlg::onSnapshotClicked);
+  on(1060, &CkxBaylaneTestDlg::onTriggerClicked);
+  on(1094, &CkxBaylaneTestDlg::onBatchSetDeviceIp);
+  for (int id : {1073, 1074, 1124, 1068, 1069, 1159}) {
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("id%1").arg(id)))
+      connect(b, &QPushButton::clicked, this, [this, id] { onBatchDialogClicked(id); });
+  }
+}
+
+void CkxBaylaneTestDlg::enableButton(int id) {
+  if (auto* b = findChild<QPushButton*>(QStringLiteral("id%1").arg(id))) b->setEnabled(true);
+}
+
+void CkxBaylaneTestDlg::onLightColourClicked() {
+  const int colour = colour_combo_->currentIndex();
+  const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
+  const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
+  findChild<QPushButton*>(QStringLiteral("id1067"))->setEnabled(false);
+  if (light_worker_.joinable()) light_worker_.join();
+  light_worker_ = std::thread([this, login, addresses, colour] {
+    LightColourJob(sdk_, login, addresses, colour);
+    QMetaObject::invokeMethod(this, [this] { enableButton(1067); }, Qt::QueuedConnection);
+  });
+}
+
+void CkxBaylaneTestDlg::onResetClicked() {
+  const int mode = reset_part_->isChecked() ? KX_RESET_PART : KX_RESET_ALL;
+  const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
+  if (addresses.empty()) {
+    prompts_.Message(this, U("请选择需要恢复的设备"), U("提示"));
+    return;
+  }
+  const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
+  findChild<QPushButton*>(QStringLiteral("id1128"))->setEnabled(false);
+  if (reset_worker_.joinable()) reset_worker_.join();
+  reset_worker_ = std::thread([this, login, addresses, mode] {
+    ResetJob(sdk_, login, sleeper_, addresses, mode);
+    emit batchFinished(1);
+  });
+}
+
+void CkxBaylaneTestDlg::onSnapshotClicked() {
+  const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
+  if (addresses.empty()) {
+    prompts_.Message(this, U("请选择截图的设备"), U("提示"));
+    return;
+  }
+  const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
+  const std::string folder = GetExeDir().toStdString();
+  findChild<QPushButton*>(QStringLiteral("id1072"))->setEnabled(false);
+  if (snapshot_worker_.joinable()) snapshot_worker_.join();
+  snapshot_worker_ = std::thread([this, login, addresses, folder] {
+    SnapshotJob(sdk_, login, clock_, folder, addresses);
+    emit batchFinished(2);
+  });
+}
+
+void CkxBaylaneTestDlg::onBatchFinished(int job) {
+  if (job == 1) {
+    prompts_.Message(this, U("批量恢复默认配置完成"), appName());
+    enableButton(1128);
+  } else if (job == 2) {
+    prompts_.Message(this, U("批量截图完成"), appName());
+    enableButton(1072);
+  }
+}
+
+void CkxBaylaneTestDlg::onTriggerClicked() {
+  auto* button = findChild<QPushButton*>(QStringLiteral("id1060"));
+  if (trigger_timer_) {
+    trigger_timer_ = false;
+    button->setText(U("开始批量触发"));
+    trigger_tick_->stop();
+    return;
+  }
+  const int period = TriggerPeriodMs(trigger_minutes_->text().toStdString());
+  if (period == 0) {
+    prompts_.Message(this, U("触发时间在1-10分钟之间,请重新输入!"), U("提示"));
+    return;
+  }
+  trigger_timer_ = true;
+  button->setText(U("停止批量触发"));
+  trigger_tick_->start(period);
+}
+
+void CkxBaylaneTestDlg::onTriggerTick() {
+  if (closed_ || trigger_job_) return;
+  const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
+  const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
+  if (trigger_worker_.joinable()) trigger_worker_.join();
+  // The flag is up from the start, so a tick before the thread runs starts nothing.
+  trigger_job_ = true;
+  trigger_worker_ = std::thread([this, login, addresses] { TriggerJob(sdk_, login, addresses, trigger_job_); });
+}
+
+void CkxBaylaneTestDlg::onBatchSetDeviceIp() {
+  if (list_->rowCount() == 0) {
+    prompts_.Message(this, U("当前列表无设备，请先搜索设备。"), U("提示"));
+    return;
+  }
+  if (!prompts_.Question(this, U("是否批量修改设备IP。"), U("询问"))) return;
+  const std::uint32_t start = findChild<IpAddressEdit*>(QStringLiteral("id1091"))->address();
+  const std::uint32_t end = findChild<IpAddressEdit*>(QStringLiteral("id1092"))->address();
+  const std::string error = AddressRangeError(start, end);
+  if (!error.empty()) {
+    prompts_.Message(this, QString::fromStdString(error), U("提示"));
+    return;
+  }
+  if (search_button_->text() == U("停止搜索")) search_button_->setText(U("搜索设备"));
+  std::vector<AddressRow> rows;
+  for (int row = 0; row < list_->rowCount(); ++row)
+    rows.push_back({list_->isChecked(row), list_->text(row, 2).toStdString()});
+  const std::vector<KX_IP_CONFIG_PARAMTER> records =
+      PlanAddressChange(rows, start, end, gateway_->addressText().toStdString(),
+                        netmask_->addressText().toStdString());
+  int result = 0;
+  if (!records.empty())
+    result = sdk_.RootSetDeviceIp(records.data(), static_cast<unsigned int>(records.size()));
+  prompts_.Message(this, QString::fromStdString(AddressChangeMessage(records.size(), result)), appName());
+}
+
+void CkxBaylaneTestDlg::onBatchDialogClicked(int id) {
+  if (id == 1073) {
+    const QStringList addresses = getCheckedDeviceIps();
+    if (addresses.isEmpty()) {
+      prompts_.Message(this, U("请选择需要配置蓝牙的设备"), U("提示"));
+      return;
+    }
+    batch_dialogs_->RunBatchIbeacon(this, addresses);
+    return;
+  }
+  if (id == 1159) {
+    const QStringList addresses = getAllDeviceIps();
+    if (addresses.isEmpty()) {
+      prompts_.Message(this, U("当前列表无设备，请先搜索设备。"), U("提示"));
+      return;
+    }
+    batch_dialogs_->RunBatchTime(this, addresses);
+    return;
+  }
+  if (list_->rowCount() == 0) {
+    prompts_.Message(this, U("设备列表为空，请先搜索设备!"), U("提示"));
+    return;
+  }
+  switch (id) {
+    case 1074: batch_dialogs_->RunBatchBusiness(this, getListedDeviceIps()); break;
+    case 1124: batch_dialogs_->RunBatchOnline(this, getListedDeviceIps()); break;
+    case 1068: batch_dialogs_->RunBatchPush(this, getListedDeviceIps()); break;
+    case 1069: {
+      std::vector<UpdateDeviceItem> items;
+      for (int row = 0; row < list_->rowCount(); ++row) {
+        UpdateDeviceItem item;
+        item.ip = list_->text(row, 1);
+        item.port = 80;
+        item.mac = list_->text(row, 2);
+        item.name = list_->text(row, 3);
+        item.bleText = list_->text(row, 4);
+        items.push_back(item);
+      }
+      batch_dialogs_->RunBatchUpgrade(this, items);
+      break;
+    }
+    default: break;
+  }
+}

@@ -1,0 +1,249 @@
+#include "position_service.h"
+
+#include "demo_httplib.h"
+#include "widgets/gb_text.h"
+#include "sdk/sdk_api.h"
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr const char kJsonType[] = "application/json; charset=utf-8";
+
+// The text of a char array up to its first NUL, never beyond its size.
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+template <std::size_t N>
+bool SameAddress(const char (&a)[N], const char (&b)[N]) {
+  return std::strncmp(a, b, N) == 0;
+}
+
+std::string Styled(const Json::Value& value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  Json::StyledWriter writer;
+  return writer.write(value);
+#pragma GCC diagnostic pop
+}
+
+// Replaces the final "," of a joined list by "]"; "[]" when nothing was joined.
+std::string CloseList(std::string text) {
+  if (text.size() > 1 && text.back() == ',') {
+    text.back() = ']';
+    return text;
+  }
+  return "[]";
+}
+
+}  // namespace
+
+std::string DeviceEntryToJson(const DeviceEntry& entry) {
+  const KX_DEVICE_RELATION& relation = entry.relation;
+  Json::Value root(Json::objectValue);
+  root["dev_addr"] = Field(relation.dev_addr);
+  Json::Value nodes(Json::arrayValue);
+  for (const KX_DEVICE_DST_NODE& node : relation.dis_addr) {
+    if (node.s_addr[0] == '\0') continue;
+    Json::Value item(Json::objectValue);
+    item["pos"] = Json::UInt(node.pos);
+    item["s_addr"] = Field(node.s_addr);
+    nodes.append(item);
+  }
+  root["dis_addrs"]["dis_addr"] = nodes;
+  root["dis_addrs"]["time"] = 60;
+  root["name"] = GbText::Decode(relation.name, sizeof relation.name).toUtf8().toStdString();
+  root["x"] = int(entry.pos_x);
+  root["y"] = int(entry.pos_y);
+  return Styled(root);
+}
+
+std::string ParkingStatusToJson(const std::string& address, const KX_PARKING_STATUS& status) {
+  auto number = [](std::int32_t value) { return Json::UInt(static_cast<std::uint32_t>(value)); };
+  Json::Value root(Json::objectValue);
+  root["ip"] = address;
+  root["totle"] = number(status.total);
+  root["free"] = number(status.free);
+  root["n_totles"] = number(status.f_total);
+  root["n_frees"] = number(status.f_free);
+  root["l_totles"] = number(status.l_total);
+  root["l_frees"] = number(status.l_free);
+  root["r_totles"] = number(status.r_total);
+  root["r_frees"] = number(status.r_free);
+  return Styled(root);
+}
+
+std::string SetListReplyToJson(const std::string& failed) {
+  Json::Value root(Json::objectValue);
+  root["error_msg"] = failed.empty() ? std::string("all done") : failed;
+  root["state"] = failed.empty() ? 200 : 300;
+  return Styled(root);
+}
+
+std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices) {
+  Json::Value list(Json::nullValue);
+  for (const DeviceEntry& device : devices) {
+    if (!device.online) continue;
+    Json::Value item(Json::objectValue);
+    item["ip"] = Field(device.relation.dev_addr);
+    item["x"] = int(device.pos_x);
+    item["y"] = int(device.pos_y);
+    list.append(item);
+  }
+  Json::Value root(Json::objectValue);
+  root["devicePosList"] = list;
+  return Styled(root);
+}
+
+std::string DeviceListToJson(const std::vector<DeviceEntry>& devices) {
+  std::string text = "[";
+  for (const DeviceEntry& device : devices) {
+    if (device.relation.dev_addr[0] == '\0' || !device.online) continue;
+    text += DeviceEntryToJson(device);
+    text += ',';
+  }
+  return CloseList(std::move(text));
+}
+
+void DeviceListStoreAccess::UpdateDeviceEntry(const DeviceEntry& entry, bool success) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (DeviceEntry& device : devices_) {
+    if (!SameAddress(device.relation.dev_addr, entry.relation.dev_addr)) continue;
+    if (success)
+      std::memcpy(device.relation.dis_addr, entry.relation.dis_addr, sizeof device.relation.dis_addr);
+    device.pos_x = entry.pos_x;
+    device.pos_y = entry.pos_y;
+    return;
+  }
+}
+
+void DeviceListStoreAccess::Append(const DeviceEntry& entry) {
+  std::lock_guard<std::mutex> guard(lock_);
+  devices_.push_back(entry);
+}
+
+std::vector<DeviceEntry> DeviceListStoreAccess::Copy() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return devices_;
+}
+
+DevicePositionService::DevicePositionService(SdkApi& sdk) : sdk_(sdk) {}
+
+DevicePositionService::~DevicePositionService() { server_.Stop(); }
+
+std::vector<DeviceEntry> DevicePositionService::load() {
+  std::vector<DeviceEntry> positions;
+  std::ifstream file(ConfigPath(), std::ios::binary);
+  if (!file) return positions;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ParseDevicePosList(text, &positions);
+  return positions;
+}
+
+void DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
+  std::ofstream file(ConfigPath(), std::ios::binary | std::ios::trunc);
+  if (!file) return;
+  file << DevicePosListToJson(devices);
+}
+
+bool DevicePositionService::start(int port) {
+  server_.SetPort(port);
+  server_.SetCallback(&DevicePositionService::OnRequest, this);
+  return server_.Start();
+}
+
+void DevicePositionService::stop() { server_.Stop(); }
+
+bool DevicePositionService::OnRequest(const httplib::Request& request, httplib::Response& response,
+                                      void* user) {
+  auto* self = static_cast<DevicePositionService*>(user);
+  if (self == nullptr) return false;
+  int status = 200;
+  std::string reply;
+  try {
+    if (!self->Handle(request.path, request.body, &status, &reply)) return false;
+  } catch (...) {
+    // A request that fails in an unforeseen way gets a 500; serving goes on.
+    response.status = 500;
+    response.set_content("", kJsonType);
+    return true;
+  }
+  response.status = status;
+  response.set_content(reply, kJsonType);
+  return true;
+}
+
+bool DevicePositionService::Handle(const std::string& path, const std::string& body, int* status,
+                                   std::string* reply) {
+  if (path == "/get_device_list") {
+    *reply = DeviceListText();
+    std::fwrite(reply->data(), 1, reply->size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  } else if (path == "/set_device_list") {
+    *reply = SetDeviceList(body);
+  } else if (path == "/get_device_status") {
+    *reply = StatusListText();
+  } else {
+    return false;
+  }
+  *status = 200;
+  return true;
+}
+
+std::string DevicePositionService::DeviceListText() {
+  if (devices_ == nullptr) return "[]";
+  std::lock_guard<std::mutex> guard(devices_->deviceLock());
+  return DeviceListToJson(devices_->deviceList());
+}
+
+std::string DevicePositionService::StatusListText() {
+  // The addresses are copied under the lock and the cameras asked outside it, so
+  // the loader and the dialog's close never wait on camera logins.
+  std::vector<std::string> addresses;
+  if (devices_ != nullptr) {
+    std::lock_guard<std::mutex> guard(devices_->deviceLock());
+    for (const DeviceEntry& device : devices_->deviceList())
+      addresses.push_back(Field(device.relation.dev_addr));
+  }
+  std::string text = "[";
+  for (const std::string& address : addresses) {
+    KX_PARKING_STATUS status{};
+    if (sdk_.RootGetParkingStatus(address.c_str(), &status) != 0) continue;
+    text += ParkingStatusToJson(address, status);
+    text += ',';
+  }
+  return CloseList(std::move(text));
+}
+
+std::string DevicePositionService::SetDeviceList(const std::string& body) {
+  std::vector<DeviceEntry> entries;
+  ParseSetDeviceList(body, &entries);  // entries before a bad element still apply
+  std::string failed;
+  for (const DeviceEntry& entry : entries) {
+    const KX_DEVICE_RELATION& relation = entry.relation;
+    unsigned int count = 0;
+    while (count < KX_DEVICE_DST_NODE_MAX && relation.dis_addr[count].s_addr[0] != '\0') ++count;
+    // Only cameras of the device list are written to: the root login must not be
+    // tried on any host a client names.
+    bool listed = false;
+    if (devices_ != nullptr) {
+      std::lock_guard<std::mutex> guard(devices_->deviceLock());
+      for (const DeviceEntry& device : devices_->deviceList())
+        listed = listed || SameAddress(device.relation.dev_addr, relation.dev_addr);
+    }
+    // 11 (a node repeats the camera or another node; nothing sent) fails like -1.
+    const bool ok = listed && sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
+    if (!ok) failed += Field(relation.dev_addr) + ",";
+    if (devices_ != nullptr) devices_->UpdateDeviceEntry(entry, ok);
+  }
+  if (!failed.empty() && failed.back() == ',') failed.back() = ']';
+  return SetListReplyToJson(failed);
+}

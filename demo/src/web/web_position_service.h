@@ -1,0 +1,41 @@
+// The batch push dialog's PositionService made of the device-position web
+// service: the dialog's device list and lock, "config.txt" and the HTTP server.
+// Header-only, for the dialog factory: makePositionService returns
+// std::make_unique<WebPositionService>(sdk).
+#pragma once
+
+#if __has_include("batch/batch_push_dialog.h")
+#include "batch/batch_push_dialog.h"
+#include "position_service.h"
+
+#include <mutex>
+#include <vector>
+
+class WebPositionService final : public PositionService {
+ public:
+  explicit WebPositionService(SdkApi& sdk) : service_(sdk) {}
+
+  void attach(BatchPushConfigDlg* dialog) override {
+    list_.dialog = dialog;
+    service_.attach(dialog != nullptr ? &list_ : nullptr);
+  }
+  std::vector<DeviceEntry> load() override { return service_.load(); }
+  void save(const std::vector<DeviceEntry>& devices) override { service_.save(devices); }
+  bool start(int port) override { return service_.start(port); }
+  void stop() override { service_.stop(); }
+  bool isRunning() const override { return service_.isRunning(); }
+  DevicePositionService& service() { return service_; }
+
+ private:
+  struct DialogList : DeviceListAccess {
+    std::mutex& deviceLock() override { return dialog->deviceLock(); }
+    std::vector<DeviceEntry>& deviceList() override { return dialog->deviceList(); }
+    void UpdateDeviceEntry(const DeviceEntry& entry, bool success) override {
+      dialog->UpdateDeviceEntry(entry, success);
+    }
+    BatchPushConfigDlg* dialog = nullptr;
+  };
+  DialogList list_;
+  DevicePositionService service_;
+};
+#endif
