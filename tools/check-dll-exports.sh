@@ -48,7 +48,7 @@ else
 fi
 sed -n 's/^[[:space:]]*\(KxBLN_Sdk_[A-Za-z0-9_]*\)[[:space:]]*@\([0-9]*\)[[:space:]]*$/\1 \2/p' \
   "$table" >"$work/ordinals"
-awk 'NR == FNR { export[$1] = $2; next } { print ($1 in export) ? export[$1] : $1 }' \
+awk 'FILENAME == ARGV[1] { export[$1] = $2; next } { print ($1 in export) ? export[$1] : $1 }' \
   "$work/decorated" "$work/defined" | sort -u >"$work/expected"
 
 fail=0
