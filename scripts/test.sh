@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the SDK and its tests six ways and runs them:
+# Builds the SDK and its tests six ways (seven where 32-bit programs cannot run)
+# and runs them:
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build/tsan     the concurrency tests under ThreadSanitizer
@@ -219,7 +220,7 @@ fi
 
 printf 'time %s\n' "${timings[@]}"
 printf '%s\n' "${summary[@]}"
-# One closing line over all six runs.
+# One closing line over all runs.
 printf '%s\n' "${counts[@]}" | total_line
 failed=$(printf '%s\n' "${counts[@]}" | awk '{ f += $2 } END { print f + 0 }')
 [ "$failed" -eq 0 ]
