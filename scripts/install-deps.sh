@@ -74,8 +74,9 @@ if [ "$scope" = all ]; then
   # The demo's page in headless Chromium and its window under a virtual display.
   extra+=(chromium xvfb python3-websocket)
 elif [ "$scope" = windows64 ]; then
-  # The 64-bit Windows build and its tests, besides the Linux build's packages.
-  extra+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  # The 64-bit Windows build and its tests, besides the Linux build's packages
+  # ("wine" for the wineserver command the test scripts call).
+  extra+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
           googletest dpkg-dev ninja-build)
 fi
 
