@@ -16,8 +16,17 @@
 # (_KxBLN_Sdk_GetNtpServer@8), which ld's own import library cannot express. A
 # generated header, kx_exports.h, tells test programs which functions the DLL has
 # and which ordinals and decorated names it must answer to.
+#
+# The 64-bit build (cmake/mingw-x86_64.cmake), which exists to run the tests under
+# 64-bit Wine, takes the same table; x86-64 has no __stdcall decoration, so the two
+# decorated exports keep their plain names there.
 if(NOT CMAKE_NM OR NOT CMAKE_DLLTOOL)
   message(FATAL_ERROR "the Windows build needs nm and dlltool (see cmake/mingw-i686.cmake)")
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KX_STDCALL_DECORATED OFF)
+else()
+  set(KX_STDCALL_DECORATED ON)
 endif()
 
 set(KX_DEF_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in)
@@ -37,7 +46,8 @@ function(kx_add_interface_dll target archive)
     OUTPUT ${def} ${implib_def} ${header}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DARCHIVE=$<TARGET_FILE:${archive}>
             -DNAMES=${KX_EXPORT_NAMES} -DTEMPLATE=${KX_DEF_TEMPLATE} -DDLL_NAME=${target}.dll
-            -DDEF=${def} -DIMPLIB_DEF=${implib_def} -DHEADER=${header} -P ${KX_GEN_DEF}
+            -DDEF=${def} -DIMPLIB_DEF=${implib_def} -DHEADER=${header}
+            -DSTDCALL_DECORATED=${KX_STDCALL_DECORATED} -P ${KX_GEN_DEF}
     DEPENDS ${archive} ${KX_DEF_TEMPLATE} ${KX_EXPORT_NAMES} ${KX_GEN_DEF}
     COMMENT "Generating the export table of ${target}.dll"
     VERBATIM)

@@ -16,11 +16,19 @@
 #                                    KX_FORCE_NO_I386 says), registers its qemu-i386
 #                                    with binfmt_misc for i386 programs; scripts/test.sh
 #                                    calls it only when the i386 tests need an emulator
+#   scripts/install-deps.sh windows64
+#                                    for a kernel that cannot run 32-bit programs, where
+#                                    32-bit Wine cannot run either: the x86_64 mingw-w64
+#                                    compilers (POSIX threads) and 64-bit Wine, and
+#                                    the 64-bit Windows build's static libcurl and
+#                                    jsoncpp; scripts/test.sh calls it only there
 # Running it again installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scope=${1:-linux}
-case "$scope" in linux|all|i386-emulation) ;; *) echo "usage: $0 [linux|all|i386-emulation]" >&2; exit 2 ;; esac
+case "$scope" in linux|all|i386-emulation|windows64) ;;
+  *) echo "usage: $0 [linux|all|i386-emulation|windows64]" >&2; exit 2 ;;
+esac
 
 if [ "$scope" = i386-emulation ]; then
   if [ "$(id -u)" -ne 0 ]; then
@@ -65,6 +73,11 @@ if [ "$scope" = all ]; then
           googletest dpkg-dev ninja-build)
   # The demo's page in headless Chromium and its window under a virtual display.
   extra+=(chromium xvfb python3-websocket)
+elif [ "$scope" = windows64 ]; then
+  # The 64-bit Windows build and its tests, besides the Linux build's packages
+  # ("wine" for the wineserver command the test scripts call).
+  extra+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+          googletest dpkg-dev ninja-build)
 fi
 
 SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -95,4 +108,6 @@ fi
 
 if [ "$scope" = all ]; then
   bash scripts/windows-deps.sh
+elif [ "$scope" = windows64 ]; then
+  bash scripts/windows-deps.sh x86_64
 fi

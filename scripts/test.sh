@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the SDK and its tests six ways and runs them:
+# Builds the SDK and its tests six ways (seven where 32-bit programs cannot run)
+# and runs them:
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   build/tsan     the concurrency tests under ThreadSanitizer
@@ -10,6 +11,8 @@
 #                  written for both builds and the Windows build's own, run under
 #                  32-bit Wine beside the normal build's camera simulators (HTTP and
 #                  multicast), plus checks of its export table
+#   build/windows64  the same sources and tests for 64-bit Windows, run under 64-bit
+#                  Wine, only where 32-bit Wine cannot run (below)
 # Tests run inside a private network namespace when the system allows one, so that
 # nothing they send can leave the machine; the Windows tests' wineserver starts
 # inside it too, with a fresh Wine prefix every run.
@@ -23,7 +26,12 @@
 #   translate; without qemu no test of the leg runs;
 # - build/windows builds the DLL, its import library and every test program, and
 #   runs only the checks that need no execution (label "noexec": the export table
-#   read with objdump); 32-bit Wine needs the same kernel support.
+#   read with objdump); 32-bit Wine needs the same kernel support. In its place
+#   build/windows64 builds the same sources and every Windows test program for
+#   64-bit Windows and runs them under 64-bit Wine ("windows64 under 64-bit Wine";
+#   scripts/install-deps.sh windows64 installs what it needs), so that the Windows
+#   layer (Winsock, the thread emulation, code pages, adapters, multicast) is tested
+#   on every machine; the 32-bit DLL stays the product.
 # Each leg cut short says so in the summary and in the closing line
 # "total: N passed, M failed, K skipped", where K counts every test not run.
 set -euo pipefail
@@ -51,6 +59,9 @@ if [ "$i386" = none ]; then
   if [ "$i386" = none ]; then
     i386_emulator=$(command -v qemu-i386-static || command -v qemu-i386 || true)
   fi
+fi
+if [ "$i386" != native ]; then
+  scripts/install-deps.sh windows64
 fi
 case "$i386" in
   native) echo "i386 programs: run natively" ;;
@@ -84,14 +95,16 @@ in_namespace() {
 # Records a leg's counts from its ctest log. NOT_RUN tests were left out on
 # purpose (WHY says why); they count as skipped, never as passed.
 #   record_leg DIR LOG [NOT_RUN WHY]
+# LEG_NAME, when set, names the leg in the summary beside DIR.
 record_leg() {
   local dir=$1 log=$2 not_run=${3:-0} why=${4:-}
-  local p f s line
+  local p f s line name=$1
+  [ -z "${LEG_NAME:-}" ] || name="$dir ($LEG_NAME)"
   read -r p f s < <(ctest_counts "$log")
-  line="$dir: $p passed, $f failed, $s skipped"
+  line="$name: $p passed, $f failed, $s skipped"
   if ! grep -qE 'tests passed' "$log"; then
     f=1
-    line="$dir: no ctest summary (counted as 1 failed)"
+    line="$name: no ctest summary (counted as 1 failed)"
   fi
   if [ "$not_run" -gt 0 ]; then
     s=$((s + not_run))
@@ -116,13 +129,14 @@ run_ctest() {
   return "$rc"
 }
 
-# The same under 32-bit Wine (tools/wine-ctest.sh: fresh prefix, wineserver
-# started and stopped inside the namespace).
+# The same under Wine (tools/wine-ctest.sh: fresh prefix, wineserver started and
+# stopped inside the namespace); 32-bit Wine, or 64-bit Wine with WINE_OPTION
+# --win64.
 run_wine_ctest() {
   local dir=$1; shift
   local log="$dir.ctest.log"
   set +e
-  in_namespace bash tools/wine-ctest.sh "$dir" -j"$jobs" "$@" 2>&1 | tee "$log"
+  in_namespace bash tools/wine-ctest.sh ${WINE_OPTION:-} "$dir" -j"$jobs" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
   record_leg "$dir" "$log"
@@ -179,11 +193,11 @@ else
 fi
 leg_done "build/i386"
 
-windows_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-  -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-i686" -DGTEST_SRC=/usr/src/googletest
+windows_args=(-DGTEST_SRC=/usr/src/googletest
   -DKX_HOST_CAMSIM="$PWD/build/normal/simulator/kxcamsim"
   -DKX_HOST_MULTICAST_CAMERA="$PWD/build/normal/tests/kx_multicast_camera")
-configure_and_build build/windows "${windows_args[@]}"
+configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-i686" "${windows_args[@]}"
 if [ "$i386" = native ]; then
   run_wine_ctest build/windows || true
 else
@@ -194,9 +208,19 @@ else
 fi
 leg_done "build/windows"
 
+# Where 32-bit Wine cannot run: the same sources and tests for 64-bit Windows,
+# under 64-bit Wine.
+if [ "$i386" != native ]; then
+  configure_and_build build/windows64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+    -DMINGW_DEPS_PREFIX="$PWD/build/deps/mingw-x86_64" "${windows_args[@]}"
+  LEG_NAME="windows64 under 64-bit Wine" WINE_OPTION=--win64 \
+    run_wine_ctest build/windows64 || true
+  leg_done "build/windows64 (windows64 under 64-bit Wine)"
+fi
+
 printf 'time %s\n' "${timings[@]}"
 printf '%s\n' "${summary[@]}"
-# One closing line over all six runs.
+# One closing line over all runs.
 printf '%s\n' "${counts[@]}" | total_line
 failed=$(printf '%s\n' "${counts[@]}" | awk '{ f += $2 } END { print f + 0 }')
 [ "$failed" -eq 0 ]

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the static libraries that the 32-bit Windows build links, libcurl and
-# jsoncpp, from Debian's own source packages (with Debian's patches) using the
-# i686 mingw-w64 toolchain, and installs them under a prefix.
-#   scripts/windows-deps.sh [PREFIX]        (default: build/deps/mingw-i686)
+# Builds the static libraries that the Windows build links, libcurl and jsoncpp,
+# from Debian's own source packages (with Debian's patches) using the mingw-w64
+# toolchain of one architecture, and installs them under a prefix: i686 for the
+# 32-bit DLL (the default), x86_64 for the 64-bit build that runs the Windows tests
+# under 64-bit Wine.
+#   scripts/windows-deps.sh [i686|x86_64] [PREFIX]   (default: build/deps/mingw-ARCH)
 # The source packages come through a private apt configuration kept beside the
 # prefix: the system's apt sources stay as they are. A stamp file records what was
 # built, so a second run with the same sources and toolchain does nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-prefix=$(realpath -m "${1:-build/deps/mingw-i686}")
+arch=i686
+case "${1:-}" in i686|x86_64) arch=$1; shift ;; esac
+prefix=$(realpath -m "${1:-build/deps/mingw-$arch}")
 work=$(realpath -m "$prefix.work")
-toolchain=$root/cmake/mingw-i686.cmake
+toolchain=$root/cmake/mingw-$arch.cmake
 jobs=$(nproc)
 
 # Private deb-src lists derived from the system's deb lines (deb822 or one-line form).
@@ -35,7 +39,7 @@ apt-get "${apto[@]}" update -qq
 want=$(printf '%s\n' \
   "jsoncpp $(apt-cache "${apto[@]}" showsrc libjsoncpp-dev | sed -n 's/^Version: //p' | sort -V | tail -n1)" \
   "curl $(apt-cache "${apto[@]}" showsrc curl | sed -n 's/^Version: //p' | sort -V | tail -n1)" \
-  "compiler $(i686-w64-mingw32-g++-posix -dumpversion)" \
+  "compiler $arch-w64-mingw32-g++-posix $($arch-w64-mingw32-g++-posix -dumpversion)" \
   "script $(cat "$0" "$toolchain" | sha256sum | cut -c1-16)")
 if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$want" ]; then
   echo "windows dependencies up to date in $prefix"

@@ -3,7 +3,8 @@
  * includes the public header (dllimport), links the import library and calls
  * exported functions, among them the __stdcall pair exported as
  * _KxBLN_Sdk_GetNtpServer@8 and _KxBLN_Sdk_SetNtpServer@8 when the DLL has them
- * (kx_exports.h, written with the export table, says which functions it has).
+ * (plain names in the 64-bit build; kx_exports.h, written with the export table,
+ * says which functions it has).
  * Prints "import caller: ok" when every call gave the expected result.
  */
 #include <stdio.h>
@@ -33,7 +34,7 @@ int main(void) {
         KX_NTP_SERVER_CFG cfg;
         memset(&cfg, 0, sizeof cfg);
         expect(KxBLN_Sdk_GetNtpServer(12345, &cfg), -1, "KxBLN_Sdk_GetNtpServer");
-        printf("called the __stdcall export _KxBLN_Sdk_GetNtpServer@8\n");
+        printf("called the __stdcall export KxBLN_Sdk_GetNtpServer\n");
     }
 #else
     printf("the DLL has no KxBLN_Sdk_GetNtpServer yet\n");

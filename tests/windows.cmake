@@ -1,5 +1,6 @@
 # The Windows build's tests, run under 32-bit Wine (included by tests/CMakeLists.txt
-# when cross-building with cmake/mingw-i686.cmake). Built here:
+# when cross-building with cmake/mingw-i686.cmake; the 64-bit build of
+# cmake/mingw-x86_64.cmake runs the same tests under 64-bit Wine). Built here:
 # - tests/win_*_test.cpp, written for both builds (on Linux tests/CMakeLists.txt
 #   builds them too), and the Linux tests listed in KX_WIN_SHARED_TESTS, which need
 #   no camera simulator in-process (it runs on Linux only);
@@ -116,12 +117,18 @@ set_tests_properties(win_isolation_guard PROPERTIES LABELS "unit;windows" TIMEOU
 
 # The export table: every interface function and nothing else, the fixed ordinals,
 # the decorated pair, no runtime DLL imported; read from the file by objdump, and at
-# run time through GetProcAddress by ordinal and by name.
+# run time through GetProcAddress by ordinal and by name. The 64-bit build has no
+# __stdcall decoration: there the pair must be exported under its plain names.
+if(KX_STDCALL_DECORATED)
+  set(kx_stdcall_check)
+else()
+  set(kx_stdcall_check plain-stdcall)
+endif()
 add_test(NAME dll_exports
          COMMAND bash ${kx_run}/check-dll-exports.sh ${CMAKE_OBJDUMP} ${CMAKE_NM}
                  $<TARGET_FILE:kxBaylineSdk> $<TARGET_FILE:kxsdk_api>
                  ${CMAKE_CURRENT_SOURCE_DIR}/layout/export_names.txt
-                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in all)
+                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in all ${kx_stdcall_check})
 add_executable(win_ordinals win_ordinals.c)
 target_link_libraries(win_ordinals PRIVATE kxBaylineSdk_import)
 add_test(NAME dll_ordinals
@@ -142,7 +149,7 @@ add_test(NAME dll_exports_probe
          COMMAND bash ${kx_run}/check-dll-exports.sh ${CMAKE_OBJDUMP} ${CMAKE_NM}
                  $<TARGET_FILE:kx_def_probe> $<TARGET_FILE:kx_def_probe_objects>
                  ${CMAKE_CURRENT_SOURCE_DIR}/layout/export_names.txt
-                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in)
+                 ${PROJECT_SOURCE_DIR}/src/api/kxBaylineSdk.def.in ${kx_stdcall_check})
 add_executable(win_ordinals_probe win_ordinals.c)
 target_link_libraries(win_ordinals_probe PRIVATE kx_def_probe_import)
 add_test(NAME dll_ordinals_probe

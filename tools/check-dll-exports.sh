@@ -7,9 +7,20 @@
 # - every function with a fixed ordinal in the table has that ordinal;
 # - it imports no runtime DLL of the compiler (lib*.dll): the C++ runtime is static.
 # - with "all": every function of the names file is exported (the finished library).
-#   check-dll-exports.sh OBJDUMP NM DLL ARCHIVE NAMES_FILE TABLE_FILE [all]
+# - with "plain-stdcall" (x86-64, which has no __stdcall decoration): the table's
+#   decorated exports are expected under their plain names instead.
+#   check-dll-exports.sh OBJDUMP NM DLL ARCHIVE NAMES_FILE TABLE_FILE [all] [plain-stdcall]
 set -euo pipefail
-objdump=$1 nm=$2 dll=$3 archive=$4 names=$5 table=$6 all=${7:-}
+objdump=$1 nm=$2 dll=$3 archive=$4 names=$5 table=$6
+shift 6
+all= plain_stdcall=false
+for option in "$@"; do
+  case $option in
+    all) all=all ;;
+    plain-stdcall) plain_stdcall=true ;;
+    *) echo "check-dll-exports: unknown option '$option'" >&2; exit 2 ;;
+  esac
+done
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 "$objdump" -p "$dll" >"$work/dump"
@@ -29,11 +40,15 @@ awk -v base="$base" '
 "$nm" -g --defined-only "$archive" |
   sed -n 's/^[0-9a-fA-F]* T _\{0,1\}\(KxBLN_Sdk_[A-Za-z0-9_]*\)\(@[0-9]*\)\{0,1\}$/\1 \2/p' |
   sort -u >"$work/defined"
-sed -n 's/^[[:space:]]*\([A-Za-z0-9_@]*\)[[:space:]]*=[[:space:]]*\(KxBLN_Sdk_[A-Za-z0-9_]*\)@[0-9]*[[:space:]]*$/\2 \1/p' \
-  "$table" >"$work/decorated"
+if $plain_stdcall; then
+  : >"$work/decorated"
+else
+  sed -n 's/^[[:space:]]*\([A-Za-z0-9_@]*\)[[:space:]]*=[[:space:]]*\(KxBLN_Sdk_[A-Za-z0-9_]*\)@[0-9]*[[:space:]]*$/\2 \1/p' \
+    "$table" >"$work/decorated"
+fi
 sed -n 's/^[[:space:]]*\(KxBLN_Sdk_[A-Za-z0-9_]*\)[[:space:]]*@\([0-9]*\)[[:space:]]*$/\1 \2/p' \
   "$table" >"$work/ordinals"
-awk 'NR == FNR { export[$1] = $2; next } { print ($1 in export) ? export[$1] : $1 }' \
+awk 'FILENAME == ARGV[1] { export[$1] = $2; next } { print ($1 in export) ? export[$1] : $1 }' \
   "$work/decorated" "$work/defined" | sort -u >"$work/expected"
 
 fail=0

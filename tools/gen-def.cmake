@@ -6,6 +6,8 @@
 #   -DNAMES=   the interface's function names, one a line
 #   -DTEMPLATE= fixed ordinals and decorated exports (src/api/kxBaylineSdk.def.in)
 #   -DDLL_NAME= -DDEF= -DIMPLIB_DEF= -DHEADER=  outputs
+#   -DSTDCALL_DECORATED=OFF  x86-64, which has no __stdcall decoration: the
+#                            table's decorated exports are exported plain
 cmake_minimum_required(VERSION 3.18)
 foreach(var NM ARCHIVE NAMES TEMPLATE DLL_NAME DEF IMPLIB_DEF HEADER)
   if(NOT DEFINED ${var})
@@ -78,7 +80,14 @@ foreach(name IN LISTS interface)
   math(EXPR count "${count} + 1")
   string(APPEND header_text "#define KXSDK_EXPORTS_${name} 1\n")
   set(decoration "${decoration_${name}}")
-  if(DEFINED export_${name})
+  if(DEFINED export_${name} AND DEFINED STDCALL_DECORATED AND NOT STDCALL_DECORATED)
+    if(NOT decoration STREQUAL "")
+      message(FATAL_ERROR "gen-def.cmake: ${name} is defined as '${name}${decoration}' on a "
+                          "target without __stdcall decoration")
+    endif()
+    string(APPEND def_text "  ${name}\n")
+    string(APPEND implib_text "  ${name}\n")
+  elseif(DEFINED export_${name})
     if(NOT decoration STREQUAL want_decoration_${name})
       message(FATAL_ERROR "gen-def.cmake: ${name} is defined as '${name}${decoration}', "
                           "the table wants ${name}${want_decoration_${name}} (__stdcall)")

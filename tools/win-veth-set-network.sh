@@ -5,9 +5,12 @@
 # simulated camera of the Linux build at 169.254.N.2, plus a listener on lo
 # (127.0.0.5); a wineserver of its own runs inside, on a copy of the caller's Wine
 # prefix. The probe sends the command once; each camera must then have received
-# exactly two datagrams from its link's address and port 23456, big-endian first,
-# and the lo listener none (Wine lists only the host name's addresses). Nothing
-# here can reach beyond these namespaces. Needs root and WINEPREFIX (as
+# exactly two datagrams from its link's address and port 23456, big-endian first.
+# The lo listener must get two from 127.0.0.1 for each loopback address among those
+# the probe sends from (it prints them: the host name's addresses), and nothing
+# else: 32-bit Wine lists none, 64-bit Wine its loopback stand-in 127.12.34.56 for
+# the multicast route on lo, which it binds as 127.0.0.1. Nothing here can reach
+# beyond these namespaces. Needs root and WINEPREFIX (as
 # tools/wine-ctest.sh sets it); exits 77 (skipped) otherwise.
 #   win-veth-set-network.sh PROBE CAMERA EMULATOR [ARGS...]
 set -u
@@ -60,7 +63,8 @@ WINEPREFIX=$prefix KX_WORK=$work KX_CAMERA=$camera unshare -n sh -c '
     done
   done
   wineserver -p
-  "$@"; rc=$?
+  "$@" >"$KX_WORK/probe.out" 2>&1; rc=$?
+  cat "$KX_WORK/probe.out"
   sleep 0.5
   wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
   stop
@@ -80,10 +84,17 @@ for i in 1 2; do
     failures=$((failures + 1))
   fi
 done
-if [ -s "$work/lo" ]; then
-  echo "FAILED: lo got:"; cat "$work/lo"
-  failures=$((failures + 1))
+loopbacks=$(tr -d '\r' <"$work/probe.out" | grep -c '^phe h_addr_list 127\.')
+expected=
+for _ in $(seq "$loopbacks"); do
+  expected=$(printf '%s127.0.0.1:23456 %s\n127.0.0.1:23456 %s\n' "$expected" "$be" "$le")
+done
+got=$(cat "$work/lo" 2>/dev/null)
+if [ "$got" = "$(printf '%s' "$expected")" ]; then
+  echo "ok: lo got $((2 * loopbacks)) datagrams, two for each of the $loopbacks loopback addresses sent from"
 else
-  echo "ok: lo got nothing"
+  echo "FAILED: lo should have got two datagrams for each of the $loopbacks loopback addresses sent from, got:"
+  printf '%s\n' "$got"
+  failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ]
