@@ -11,8 +11,9 @@
 // A camera that takes the file and never answers, or closes early, is made with the
 // simulator's faults (Delay, CloseWithoutReply). A file taken with "success"
 // installs: the camera reboots for Options::upgrade_reboot_ms (unreachable
-// meanwhile) and then reports the file's software version (NextSoftwareVersion). The last pan-tilt command is kept
-// in the same group as "ptz_dir" and "ptz_degree".
+// meanwhile) and then reports the file's software version (NextSoftwareVersion).
+// The last pan-tilt command is kept in the same group as "ptz_dir" and
+// "ptz_degree".
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -85,7 +86,9 @@ bool ReadPart(const std::string& raw, UploadedPart& part) {
 
 Reply Upload(const RecordedRequest& request, CameraSimulator& sim) {
   std::vector<UploadedPart> parts;
-  if (!ReadMultipart(request, parts) || parts.empty()) return HtmlReply(400, "<html>bad upload</html>");
+  if (!ReadMultipart(request, parts) || parts.empty()) {
+    return HtmlReply(400, "<html>bad upload</html>");
+  }
   std::string answer;
   {
     std::lock_guard<std::mutex> lock(GroupMutex());

@@ -86,7 +86,8 @@ class SimulatedUpgrade : public ::testing::TestWithParam<CameraKind> {
   bool Upload(const std::string& bytes) {
     file = ::testing::TempDir() + "kx_sim_upgrade_" + std::to_string(::getpid()) + "_" +
            std::to_string(GetParam() == CameraKind::Kind2) + ".bin";
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const char* path = GetParam() == CameraKind::Kind2 ? "/update.php" : "/upload";
     if (device->Update(file.c_str(), path) != 0) return false;
     if (!WaitUntil([&] { return device->GetUpdateState() == 1 || device->GetUpdateState() == 4; }))

@@ -76,7 +76,6 @@ class CWebServer {
     std::uint64_t serving_ = 0;
   };
 
-
   int port_ = 0;
   std::atomic<bool> running_{false};
   WebRequestCallback callback_ = nullptr;
