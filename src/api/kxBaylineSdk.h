@@ -825,9 +825,12 @@ KXSDK_API int KxBLN_Sdk_StopSearchDevice(void);
  * a device-name request (after a failure a second one 500 ms later) and report
  * every change of a handle's state to the registered callback: CONNECTED when
  * a JSON-login camera answers its first probe, DISCONNECTED after a probe and
- * its repeat failed, CONNECTED again when it answers; each change once, and
- * nothing for a handle whose KxBLN_Sdk_Close has begun (the close is no change
- * of the camera's state). Between two probes a thread pauses 3000 ms with
+ * its repeat failed, CONNECTED again when it answers; each change once. The
+ * close of a handle is no change of the camera's state: once KxBLN_Sdk_Close has
+ * marked the handle closed, no change is judged for it. A change judged just
+ * before that can still reach the callback while the close runs; KxBLN_Sdk_Close
+ * waits for that callback to return, so no report for the handle arrives after
+ * KxBLN_Sdk_Close has returned. Between two probes a thread pauses 3000 ms with
  * fewer than 10 open handles, 1000 ms with fewer than 50, 500 ms with fewer
  * than 100, 200 ms with fewer than 200, 100 ms from 200 on, and 1000 ms while
  * no handle is open.

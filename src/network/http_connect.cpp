@@ -180,13 +180,11 @@ int HttpConnect::Request(const void* data, int length, int timeout_ms, int metho
   response_code = static_cast<int>(status);
   int result = -1;
   if (rc == 0) {
-    try {
-      reply = body;
-      result = 0;
-    } catch (...) {
-      result = -1;
-    }
+    // Handed over, not copied: a plate search's images can be 16 MiB each.
+    reply.swap(body);
+    result = 0;
   }
+  std::string().swap(body);
   CurlCleanup();
   return result;
 }
