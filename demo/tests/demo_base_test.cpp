@@ -136,7 +136,7 @@ TEST(DemoIpAddressEdit, AddressesBlankAndTheValidator) {
   for (const auto& c : cases) {
     edit.setText(QLatin1String(c.text));
     EXPECT_EQ(edit.address(), c.address) << c.text;
-    EXPECT_EQ(edit.isBlank(), c.blank) << c.text;
+    EXPECT_EQ(edit.lacksWholeAddress(), c.blank) << c.text;
     EXPECT_EQ(edit.addressText(), c.blank ? QString() : QLatin1String(c.text)) << c.text;
   }
   // Typing: numbers above 255 and a fifth number are refused.

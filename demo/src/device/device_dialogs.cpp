@@ -328,6 +328,11 @@ void CExtDeviceCfgDlg::write() {
                      AppCaption());
     return;
   }
+  // An empty address names no external device; any other must be whole.
+  if (!address_->text().isEmpty() && !IsWholeAddress(address_->text())) {
+    prompts_.Message(this, AddressFieldMessage(QStringLiteral("IP地址")), AppCaption());
+    return;
+  }
   const int result = sdk_.SetParkingExtDeviceCfg(handle_, &cfg);
   prompts_.Message(this, result != 0 ? QStringLiteral("配置失败") : QStringLiteral("配置成功"), AppCaption());
 }

@@ -1,5 +1,7 @@
 #include "ip_address_edit.h"
 
+#include "demo_utils.h"
+
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -11,6 +13,7 @@
 
 namespace {
 
+// One number of an address, 0 to 255 without a leading zero.
 const char kOctet[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
 
 }  // namespace
@@ -24,10 +27,8 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
 
 bool IpAddressEdit::numbers(unsigned int out[4]) const {
   // setText() bypasses the validator, so the text is checked here in full.
-  static const QRegularExpression whole(
-      QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(QLatin1String(kOctet)));
   const QString value = text().trimmed();
-  if (!whole.match(value).hasMatch()) return false;
+  if (!IsWholeAddress(value)) return false;
   const QStringList parts = value.split(QLatin1Char('.'));
   for (int i = 0; i < 4; ++i) out[i] = parts[i].toUInt();
   return true;
@@ -46,7 +47,7 @@ std::uint32_t IpAddressEdit::address() const {
          std::uint32_t{n[3]};
 }
 
-bool IpAddressEdit::isBlank() const {
+bool IpAddressEdit::lacksWholeAddress() const {
   unsigned int n[4];
   return !numbers(n);
 }

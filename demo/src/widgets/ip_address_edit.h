@@ -21,7 +21,7 @@ class IpAddressEdit : public QLineEdit {
   // whole address.
   std::uint32_t address() const;
   // True when the edit holds no whole address (nothing typed, or only part).
-  bool isBlank() const;
+  bool lacksWholeAddress() const;
   // Sets the four numbers from a 32-bit address (first number in the top byte).
   void setAddress(std::uint32_t address);
 
