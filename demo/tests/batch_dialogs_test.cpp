@@ -677,6 +677,73 @@ TEST(BatchRowDialogs, RefusalsNameTheirReason) {
   EXPECT_TRUE(f.sdk.heartbeats_written.empty());
 }
 
+// An address or port typed into a batch dialog reaches no camera unless whole:
+// four numbers of 0 to 255, a port of 1 to 65535. The refusal names the field.
+TEST(BatchRowDialogs, TypedAddressesAndPortsAreWholeBeforeAnythingIsSent) {
+  enum Kind { kLamp, kPush };
+  const struct {
+    Kind kind;
+    const char* edit;
+    const char* text;
+    const char* message;  // empty: every camera gets the typed value
+  } cases[] = {
+      {kLamp, "id1081", "192.168", "IP 地址错误"},
+      {kLamp, "id1081", "1234567890123456789012345678901", "IP 地址错误"},
+      {kLamp, "id1081", "192.168.1.256", "IP 地址错误"},
+      {kLamp, "id1081", "192.168.01.1", "IP 地址错误"},
+      {kLamp, "id1081", "192.168.1.100", ""},
+      {kLamp, "id1081", "", ""},  // no external device
+      {kPush, "id1029", "192.168", "服务器地址错误"},
+      {kPush, "id1029", "10.1.1.300", "服务器地址错误"},
+      {kPush, "id1030", "0", "端口错误,范围:1~65535"},
+      {kPush, "id1030", "99999", "端口错误,范围:1~65535"},
+      {kPush, "id1030", "8080x", "端口错误,范围:1~65535"},
+      {kPush, "id1030", "8080", ""},
+      {kPush, "id1030", "", ""},  // port 0, and the batch starts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " \"" + c.text + "\"");
+    PushFixture f;
+    std::unique_ptr<QDialog> d;
+    CheckListView* list = nullptr;
+    const char* button = "id1083";
+    if (c.kind == kLamp) {
+      auto lamp = std::make_unique<CGroupSetBusiness>(f.sdk, f.prompts, f.settings);
+      for (const char* a : {"10.0.0.1", "10.0.0.2"}) lamp->addAddress(QString::fromLatin1(a));
+      list = lamp->list();
+      d = std::move(lamp);
+    } else {
+      auto push = f.Make({"10.0.0.1", "10.0.0.2"});
+      push->initialise();
+      Find<QLineEdit>(push.get(), "id1029")->setText(QStringLiteral("10.1.1.1"));
+      Find<QLineEdit>(push.get(), "id1030")->setText(QStringLiteral("80"));
+      list = push->list();
+      button = "id1159";
+      d = std::move(push);
+    }
+    list->setChecked(0, true);
+    list->setChecked(1, true);
+    Find<QLineEdit>(d.get(), c.edit)->setText(QLatin1String(c.text));
+    Find<QPushButton>(d.get(), button)->click();
+    if (*c.message != 0) {
+      EXPECT_EQ(f.prompts.MessageTexts(), QStringList{U(c.message)});
+      EXPECT_EQ(f.sdk.Count("Open"), 0);
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return list->text(1, 2) == U("配置成功"); }));
+      EXPECT_TRUE(f.prompts.MessageTexts().isEmpty());
+      if (c.kind == kLamp) {
+        ASSERT_EQ(f.sdk.ext_device_written.size(), 2u);
+        EXPECT_EQ(QString::fromLatin1(f.sdk.ext_device_written[1].ext_device_ip), QLatin1String(c.text));
+      } else {
+        ASSERT_EQ(f.sdk.http_written.size(), 2u);
+        EXPECT_EQ(f.sdk.http_written[1].port, *c.text == 0 ? 0u : 8080u);
+      }
+    }
+    EXPECT_EQ(f.sdk.ext_device_written.size() + f.sdk.http_written.size(), *c.message != 0 ? 0u : 2u);
+    d->reject();
+  }
+}
+
 TEST(BatchPushDialog, SettingsChecksAndWrites) {
   PushFixture f;
   auto d = f.Make({"10.0.0.1", "10.0.0.2"});

@@ -37,6 +37,7 @@ class BatchSdk : public FakeSdk {
   unsigned int led_positions[3] = {7, 8, 9};
   // Last records written.
   std::vector<KX_EXT_LED_COLOR_CFG> ext_led_written;
+  std::vector<KX_PARKING_EXT_DEVICE_CFG> ext_device_written;
   std::vector<KX_IBC_PARAMETER> ibc_written;
   std::vector<KX_HTTP_HEART_BEAT_CFG> heartbeats_written;
   std::vector<KX_HTTP_SERVER_PARAMETER> http_written;
@@ -168,6 +169,12 @@ class BatchSdk : public FakeSdk {
     std::lock_guard<std::mutex> guard(mutex_);
     ext_led_written.push_back(*cfg);
     return 0;
+  }
+  int SetParkingExtDeviceCfg(int handle, const KX_PARKING_EXT_DEVICE_CFG* cfg) override {
+    const int result = FakeSdk::SetParkingExtDeviceCfg(handle, cfg);
+    std::lock_guard<std::mutex> guard(mutex_);
+    ext_device_written.push_back(*cfg);
+    return result;
   }
   int SetHttpParam(int handle, const KX_HTTP_SERVER_PARAMETER* param) override {
     FakeSdk::SetHttpParam(handle, param);

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -136,7 +137,7 @@ TEST(DemoIpAddressEdit, AddressesBlankAndTheValidator) {
   for (const auto& c : cases) {
     edit.setText(QLatin1String(c.text));
     EXPECT_EQ(edit.address(), c.address) << c.text;
-    EXPECT_EQ(edit.isBlank(), c.blank) << c.text;
+    EXPECT_EQ(edit.lacksWholeAddress(), c.blank) << c.text;
     EXPECT_EQ(edit.addressText(), c.blank ? QString() : QLatin1String(c.text)) << c.text;
   }
   // Typing: numbers above 255 and a fifth number are refused.
@@ -250,6 +251,39 @@ TEST(DemoLayoutFaults, NamesTheNarrowColumnAndTheChildOutside) {
   EXPECT_TRUE(faults.contains(QStringLiteral("bad/wide: needs a horizontal scroll bar"))) << faults.toStdString();
   EXPECT_TRUE(faults.contains(QStringLiteral("bad/outside: lies partly outside its 300 x 200 window")))
       << faults.toStdString();
+}
+
+// A line edit too narrow for its text is named; one that shows it whole is not.
+TEST(DemoLayoutFaults, NamesTheLineEditThatCutsItsText) {
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("bad"));
+  auto* layout = new QVBoxLayout(&dialog);
+  const QString uuid = QStringLiteral("EBB12775-D0A7-3CA8-BCBC-E8AD74814389");
+  auto* cut = new QLineEdit(uuid, &dialog);
+  cut->setObjectName(QStringLiteral("cut"));
+  auto* whole = new QLineEdit(QStringLiteral("1.0"), &dialog);
+  whole->setObjectName(QStringLiteral("whole"));
+  layout->addWidget(cut);
+  layout->addWidget(whole);
+  dialog.setFixedWidth(120);
+  dialog.show();
+  const QString faults = LayoutFaults(&dialog).join(QLatin1Char('\n'));
+  EXPECT_TRUE(faults.contains(QStringLiteral("bad/cut: shows ")) && faults.contains(uuid)) << faults.toStdString();
+  EXPECT_FALSE(faults.contains(QStringLiteral("bad/whole"))) << faults.toStdString();
+
+  // Wide enough by its text's own measure: no fault; one pixel less: the fault.
+  const int textWidth = cut->fontMetrics().horizontalAdvance(uuid);
+  dialog.setFixedWidth(textWidth + 100);
+  int fits = 0;
+  for (int width = textWidth + 40; width > textWidth - 2; --width) {
+    cut->setFixedWidth(width);
+    if (LayoutFaults(&dialog).join(QLatin1Char('\n')).contains(QStringLiteral("bad/cut"))) break;
+    fits = width;
+  }
+  // The narrowest width that showed it whole leaves the text its 2 px margins and
+  // the frame on both sides.
+  EXPECT_GT(fits, textWidth + 4);
+  EXPECT_LT(fits, textWidth + 40);
 }
 
 TEST(DemoSettingsTest, DefaultsThenIniThenEnvironment) {

@@ -121,10 +121,18 @@ TEST(DialogLogicTexts, NetworkTextsUpTo32BytesInTheirOrder) {
   EXPECT_EQ(BuildNetRecord(b32, b32, b32, b33, &record), U("dns server地址太长"));
   EXPECT_EQ(BuildNetRecord(b32, U("中€"), b32, b32, &record), U("子网掩码含有GB2312不支持的字符"));
   EXPECT_EQ(record.ip[0], 0);  // untouched until every text passed
-  EXPECT_EQ(BuildNetRecord(b32, QStringLiteral("255.0.0.0"), QString(), b32, &record), QString());
-  EXPECT_EQ(QByteArray(record.ip, 32), b32.toLatin1());
+  // Lengths first, then addresses in the same order.
+  EXPECT_EQ(BuildNetRecord(b32, QStringLiteral("255.0.0"), QString(), QString(), &record), U("IP地址错误"));
+  EXPECT_EQ(BuildNetRecord(QStringLiteral("10.0.0.2"), QStringLiteral("255.0.0"), QString(), QString(), &record),
+            U("子网掩码错误"));
+  EXPECT_EQ(record.ip[0], 0);
+  EXPECT_EQ(BuildNetRecord(QStringLiteral("10.0.0.2"), QStringLiteral("255.0.0.0"), QString(),
+                           QStringLiteral("8.8.8.8"), &record),
+            QString());
+  EXPECT_STREQ(record.ip, "10.0.0.2");
   EXPECT_STREQ(record.netmask, "255.0.0.0");
   EXPECT_EQ(record.gateway[0], 0);
+  EXPECT_STREQ(record.dns, "8.8.8.8");
 }
 
 TEST(DialogLogicVideo, SevenControlsMapToTheRecordInTheirOwnOrder) {
@@ -175,7 +183,7 @@ TEST(DialogLogicVideo, TheFiveWritesStopAtTheFirstFailure) {
 TEST(DialogLogicPush, ServerTimeoutAndAddressChecksInOrder) {
   PushForm form;
   form.server = QStringLiteral("10.1.2.3");
-  form.port = 8080;
+  form.port = QStringLiteral("8080");
   form.timeout = 2;
   form.pushAddress = QStringLiteral("/push");
   form.heartbeatNormal = true;

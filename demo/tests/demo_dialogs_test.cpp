@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -370,6 +371,7 @@ TEST_F(DialogTest, HttpCaptionsReadAndChecks) {
 TEST_F(DialogTest, HttpWritesBothAndHeartbeatBoxes) {
   CHttpServerDialog d(sdk, prompts, 7);
   SetText(&d, "id1029", QStringLiteral("10.0.0.5"));
+  SetText(&d, "id1030", QStringLiteral("8080"));
   SetText(&d, "id1031", QStringLiteral("1"));
   SetText(&d, "id1018", QStringLiteral("40000"));
   SetText(&d, "id1035", QString(200, QLatin1Char('p')));
@@ -492,6 +494,7 @@ TEST_F(DialogTest, IbeaconCaptionsHexAndMessages) {
 
 TEST_F(DialogTest, NetworkRefusesLongTextsAndEndsWithAcceptedAfterSuccess) {
   std::strcpy(sdk.net.ip, "10.0.0.5");
+  std::strcpy(sdk.net.netmask, "255.255.255.0");
   std::strcpy(sdk.net.dns, "8.8.8.8");
   CDeviceNetCfgDlg d(sdk, prompts, 7);
   ExpectCaptions(&d, "网络配置",
@@ -503,7 +506,7 @@ TEST_F(DialogTest, NetworkRefusesLongTextsAndEndsWithAcceptedAfterSuccess) {
   EXPECT_EQ(LastCaption(), QLatin1String(kApp));
   EXPECT_EQ(sdk.Count("SetDeviceNetCfg"), 0);
   sdk.SetResult("SetDeviceNetCfg", 1);
-  SetText(&d, "id1109", QString(32, QLatin1Char('1')));
+  SetText(&d, "id1109", QStringLiteral("10.0.0.6"));
   Click(&d, "id1048");
   EXPECT_EQ(Messages().back(), U("配置失败"));
   EXPECT_EQ(d.result(), 0);
@@ -512,7 +515,8 @@ TEST_F(DialogTest, NetworkRefusesLongTextsAndEndsWithAcceptedAfterSuccess) {
   EXPECT_EQ(Messages().back(), U("配置成功,等下请重新搜索设备!"));
   EXPECT_EQ(d.result(), QDialog::Accepted);
   ASSERT_EQ(sdk.sentNet.size(), 2u);
-  EXPECT_EQ(QByteArray(sdk.sentNet[1].ip, 32), QByteArray(32, '1'));
+  EXPECT_STREQ(sdk.sentNet[1].ip, "10.0.0.6");
+  EXPECT_STREQ(sdk.sentNet[1].netmask, "255.255.255.0");
   EXPECT_STREQ(sdk.sentNet[1].dns, "8.8.8.8");
 }
 
@@ -604,16 +608,96 @@ TEST_F(DialogTest, ExternalDeviceReadAndWrite) {
   Click(&d, "id1066");
   EXPECT_EQ(Messages().back(), U("IP地址太长"));
   EXPECT_TRUE(sdk.sentExt.empty());
-  SetText(&d, "id1109", QString(32, QLatin1Char('9')));
+  SetText(&d, "id1109", QStringLiteral("255.255.255.255"));
   Find<QCheckBox>(&d, "id1111")->setChecked(false);
   Click(&d, "id1066");
   ASSERT_EQ(sdk.sentExt.size(), 1u);
   EXPECT_EQ(sdk.sentExt[0].ext_device_enable, 0);
-  EXPECT_EQ(QByteArray(sdk.sentExt[0].ext_device_ip, 32), QByteArray(32, '9'));
+  EXPECT_STREQ(sdk.sentExt[0].ext_device_ip, "255.255.255.255");
   EXPECT_EQ(Messages().back(), U("配置成功"));
   sdk.SetResult("SetParkingExtDeviceCfg", 2);
   Click(&d, "id1066");
   EXPECT_EQ(Messages().back(), U("配置失败"));
+}
+
+// An address, mask, gateway or port typed into a dialog goes to the camera only
+// when whole: four numbers of 0 to 255, a port of 1 to 65535. Anything else is
+// refused with a message naming the field, and nothing is sent.
+TEST_F(DialogTest, TypedAddressesAndPortsAreWholeBeforeAnythingIsSent) {
+  std::strcpy(sdk.net.ip, "10.0.0.5");
+  std::strcpy(sdk.net.netmask, "255.255.255.0");
+  std::strcpy(sdk.net.gateway, "10.0.0.1");
+  std::strcpy(sdk.net.dns, "8.8.8.8");
+  std::strcpy(sdk.ext.ext_device_ip, "10.0.0.8");
+  std::strcpy(sdk.http.server_addr, "10.0.0.9");
+  sdk.http.port = 8080;
+  sdk.http.timeout = 2;
+  std::strcpy(sdk.http.push_addr, "/push");
+  enum Kind { kNet, kExt, kHttp };
+  const struct {
+    Kind kind;
+    const char* field;
+    const char* text;
+    const char* message;  // empty: sent as typed
+  } cases[] = {
+      {kNet, "id1109", "192.168", "IP地址错误"},
+      {kNet, "id1109", "", "IP地址错误"},
+      {kNet, "id1109", "10.0.0.256", "IP地址错误"},
+      {kNet, "id1110", "255.255.0", "子网掩码错误"},
+      {kNet, "id1110", "255.255.0.0 ", "子网掩码错误"},
+      {kNet, "id1111", "10.0.0.01", "默认网关错误"},
+      {kNet, "id1111", "10.0.0.1.1", "默认网关错误"},
+      {kNet, "id1112", "1234567890", "DNS服务器错误"},
+      {kNet, "id1110", "255.255.0.0", ""},
+      {kNet, "id1111", "", ""},  // no gateway
+      {kNet, "id1112", "", ""},  // no DNS server
+      {kExt, "id1109", "192.168", "IP地址错误"},
+      {kExt, "id1109", "1234567890123456789012345678901", "IP地址错误"},
+      {kExt, "id1109", "192.168.1.300", "IP地址错误"},
+      {kExt, "id1109", "192.168.1.100", ""},
+      {kExt, "id1109", "", ""},  // no external device
+      {kHttp, "id1029", "192.168", "服务器地址错误"},
+      {kHttp, "id1029", "010.0.0.9", "服务器地址错误"},
+      {kHttp, "id1030", "0", "端口错误,范围:1~65535"},
+      {kHttp, "id1030", "99999", "端口错误,范围:1~65535"},
+      {kHttp, "id1030", "65536", "端口错误,范围:1~65535"},
+      {kHttp, "id1030", "80x", "端口错误,范围:1~65535"},
+      {kHttp, "id1030", "-80", "端口错误,范围:1~65535"},
+      {kHttp, "id1030", "65535", ""},
+      {kHttp, "id1030", "", ""},  // port 0, as the number of an empty text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+    prompts.messages.clear();
+    const std::size_t sentBefore = sdk.sentNet.size() + sdk.sentExt.size() + sdk.sentHttp.size();
+    std::unique_ptr<QDialog> d;
+    const char* button = "id1048";
+    if (c.kind == kNet) d = std::make_unique<CDeviceNetCfgDlg>(sdk, prompts, 7);
+    if (c.kind == kExt) {
+      d = std::make_unique<CExtDeviceCfgDlg>(sdk, prompts, 7);
+      button = "id1066";
+    }
+    if (c.kind == kHttp) d = std::make_unique<CHttpServerDialog>(sdk, prompts, 7);
+    SetText(d.get(), c.field, QLatin1String(c.text));
+    Click(d.get(), button);
+    const std::size_t sent = sdk.sentNet.size() + sdk.sentExt.size() + sdk.sentHttp.size() - sentBefore;
+    if (*c.message != 0) {
+      EXPECT_EQ(Messages(), QStringList{U(c.message)});
+      EXPECT_EQ(sent, 0u);
+      continue;
+    }
+    ASSERT_EQ(sent, 1u);
+    const QString typed = QLatin1String(c.text);
+    if (c.kind == kNet) {
+      const KX_PARKING_DEVICE_NET_CFG& n = sdk.sentNet.back();
+      const char* field = QByteArray(c.field) == "id1110" ? n.netmask
+                          : QByteArray(c.field) == "id1111" ? n.gateway : n.dns;
+      EXPECT_EQ(QString::fromLatin1(field), typed);
+    }
+    if (c.kind == kExt) EXPECT_EQ(QString::fromLatin1(sdk.sentExt.back().ext_device_ip), typed);
+    if (c.kind == kHttp)
+      EXPECT_EQ(QString::number(sdk.sentHttp.back().port), typed.isEmpty() ? QStringLiteral("0") : typed);
+  }
 }
 
 // --- users ---------------------------------------------------------------------------
@@ -1022,7 +1106,8 @@ TEST_F(DialogTest, TextsThatFillTheirFieldsAreShownWithinThem) {
   Click(&net, "id1048");
   Click(&nodes, "id1085");
   EXPECT_EQ(sdk.sentOsd.size(), 1u);
-  EXPECT_EQ(sdk.sentNet.size(), 1u);
+  // The network texts read are no addresses: refused, not sent.
+  EXPECT_EQ(sdk.sentNet.size(), 0u);
   EXPECT_EQ(std::strlen(sdk.sentNodes[0][0].s_addr), 31u);
 }
 

@@ -6,7 +6,10 @@
 #include "web/demo_httplib.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -753,9 +756,30 @@ TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
   options.poll_ms = 1;
   options.plate_ms = 1000;  // the device window's shot waits this long for a plate
   options.web_port = 0;
+  // The main window's filters, lamp colour and seconds, gateway and mask, reset
+  // choice and trigger minutes in its screenshot.
+  QStringList mainWindow;
+  options.on_screenshot = [&mainWindow](QWidget* window) {
+    if (window->objectName() != QStringLiteral("id102")) return;
+    for (const char* id : {"id1097", "id1098", "id1099", "id1101"}) {
+      auto* box = window->findChild<QComboBox*>(QLatin1String(id));
+      mainWindow << (box != nullptr ? box->currentText() : QStringLiteral("?"));
+    }
+    for (const char* id : {"id1095", "id1096", "id1102", "id1059"}) {
+      auto* edit = window->findChild<QLineEdit*>(QLatin1String(id));
+      mainWindow << (edit != nullptr ? edit->text() : QStringLiteral("?"));
+    }
+    auto* part = window->findChild<QRadioButton*>(QStringLiteral("id1129"));
+    mainWindow << QString::number(part != nullptr && part->isChecked());
+  };
   int result = -1;
   const std::string lines = RunWalk(sdk, options, &result);
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(mainWindow, (QStringList{QString::fromUtf8("所有设备"), QString::fromUtf8("全部命名相机"),
+                                     QString::fromUtf8("所有状态"), QString::fromUtf8("红色"),
+                                     QStringLiteral("5"), QStringLiteral("192.168.1.1"),
+                                     QStringLiteral("255.255.255.0"), QStringLiteral("5"), QStringLiteral("1")}));
+  options.on_screenshot = nullptr;
   EXPECT_EQ(lines,
             "walk: search found 4 cameras: 127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5\n"
             "walk: logged into 127.0.0.2 (login kind 2); plate 京A12345 占用\n"
@@ -767,7 +791,9 @@ TEST_F(WebServiceTest, ScriptedWalkPrintsEveryStep) {
   for (const char* shot : {"walk/id102.png", "walk/id137.png", "walk/id103.png"})
     EXPECT_FALSE(QImage(dir_.path() + "/" + shot).isNull()) << shot;
   EXPECT_EQ(sdk.Count("Open"), sdk.Count("Close"));
-  EXPECT_EQ(sdk.Count("CleanUp"), 1);
+  // The main window's close cleans the library up as the program's does; the
+  // walk's end finds it clean.
+  EXPECT_EQ(sdk.Count("CleanUp"), 2);
 
   // A camera that does not answer the status request fails the walk's last step.
   sdk.statuses.erase("127.0.0.5");

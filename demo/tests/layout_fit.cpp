@@ -4,8 +4,12 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QWidget>
 
@@ -63,6 +67,32 @@ void CheckTable(const QWidget* window, const QTableView* view, QStringList* faul
   }
 }
 
+// The width a line edit gives its text: the style's contents rectangle less the
+// text margins and the edit's own margin of 2 px on each side, as it paints.
+int TextAreaWidth(const QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+  option.features = QStyleOptionFrame::None;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+void CheckLineEdit(const QWidget* window, const QLineEdit* edit, QStringList* faults) {
+  const QString text = edit->displayText();
+  if (text.isEmpty()) return;
+  const int needed = edit->fontMetrics().horizontalAdvance(text);
+  const int shown = TextAreaWidth(edit);
+  if (needed > shown)
+    faults->append(QStringLiteral("%1: shows %2 px of its text \"%3\", which needs %4 px")
+                       .arg(NameOf(window, edit)).arg(shown).arg(text).arg(needed));
+}
+
 }  // namespace
 
 QStringList LayoutFaults(QWidget* window) {
@@ -78,6 +108,7 @@ QStringList LayoutFaults(QWidget* window) {
   for (QWidget* child : children) {
     if (!child->isVisibleTo(window) || child->isWindow() || InsideViewport(child, window)) continue;
     if (const auto* view = qobject_cast<const QTableView*>(child)) CheckTable(window, view, &faults);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(child)) CheckLineEdit(window, edit, &faults);
     const QRect rect(child->mapTo(window, QPoint(0, 0)), child->size());
     if (!area.contains(rect))
       faults.append(QStringLiteral("%1: lies partly outside its %2 x %3 window (at %4,%5, %6 x %7)")

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,14 +233,16 @@ class Walk {
   }
 
   // The windows of the walk's steps into out_dir, named by their object names: the
-  // main window listing the cameras found, the login dialog for the first camera
-  // with the default user and password, and its device window once a plate is in.
+  // login dialog for the first camera with the default user and password, its
+  // device window once a plate is in, and the main window listing the cameras
+  // found, set up as the program sets it up for a user.
   bool Screenshots() {
     if (!QDir().mkpath(options_.out_dir)) return false;
     bool saved = true;
     auto save = [&](QWidget* window) {
       window->show();
       QCoreApplication::processEvents();
+      if (options_.on_screenshot) options_.on_screenshot(window);
       saved = window->grab().save(QDir(options_.out_dir).filePath(window->objectName() + QStringLiteral(".png"))) &&
               saved;
       window->hide();
@@ -257,14 +260,6 @@ class Walk {
     services.clock = &clock;
     services.sleeper = &sleeper;
     services.adapters = &adapters;
-    {
-      // Not initialised: the library stays as the walk set it up; the rows are the
-      // search's reports.
-      CkxBaylaneTestDlg window(services);
-      window.resize(1100, 760);
-      for (const KX_DEVICE_RELATION& relation : relations_) window.onDeviceFound(relation);
-      save(&window);
-    }
     const QString first = QString::fromStdString(addresses_.front());
     {
       CLoginDialog login(sdk_, prompts, settings_);
@@ -296,6 +291,19 @@ class Walk {
       save(&window);
       window.done(QDialog::Rejected);
       sdk_.Close(handle);
+    }
+    {
+      // Its lists, defaults, adapter and background query as at the program's
+      // start; the rows are the search's reports. Closing it cleans the library up
+      // as the program's close does, so it comes last.
+      std::ostringstream closing;  // the close's console lines are not walk lines
+      CkxBaylaneTestDlg window(services);
+      window.setOutput(&closing);
+      window.initialise();
+      window.resize(1100, 760);
+      for (const KX_DEVICE_RELATION& relation : relations_) window.onDeviceFound(relation);
+      save(&window);
+      window.done(QDialog::Rejected);
     }
     return saved;
   }

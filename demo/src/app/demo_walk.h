@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
+class QWidget;
 class SdkApi;
 class DemoSettings;
 
@@ -20,6 +22,8 @@ struct WalkOptions {
   int plate_ms = 15000;
   int poll_ms = 500;
   int web_port = 8080;
+  // Sees each window as its screenshot is taken (empty: nothing).
+  std::function<void(QWidget*)> on_screenshot;
 };
 
 int RunDemoWalk(SdkApi& sdk, const DemoSettings& settings, const WalkOptions& options,

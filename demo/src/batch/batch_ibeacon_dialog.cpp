@@ -3,6 +3,7 @@
 #include "batch_row_dialog.h"
 #include "app/demo_constants.h"
 #include "widgets/gb_text.h"
+#include "widgets/ip_address_edit.h"
 #include "app/login_dialog.h"
 #include "widgets/ui_prompts.h"
 
@@ -38,6 +39,7 @@ CBatchIbeacon::CBatchIbeacon(SdkApi& sdk, UiPrompts& prompts, const DemoSettings
     return e;
   };
   uuid_edit_ = edit(1101, "UUID:", QStringLiteral("EBB12775-D0A7-3CA8-BCBC-E8AD74814389"));
+  FitToText(uuid_edit_, WidestUuid(uuid_edit_));
   major_edit_ = edit(1102, "Major:", QStringLiteral("10105"));
   minor_first_ = edit(1128, "Minor:", QStringLiteral("35815"));
   minor_last_ = edit(1129, "~", QStringLiteral("36714"));

@@ -1,6 +1,7 @@
 #include "batch_lamp_dialog.h"
 
 #include "widgets/check_list_view.h"
+#include "widgets/demo_utils.h"
 #include "app/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "widgets/ui_prompts.h"
@@ -138,6 +139,11 @@ void CGroupSetBusiness::onExtDeviceClicked() {
   const QString error = FieldFitError(U("IP 地址"), ext_address_->text(), 32);
   if (!error.isEmpty()) {
     prompts_.Message(this, error, QString::fromLatin1(kAppName));
+    return;
+  }
+  // An empty address names no external device; any other must be whole.
+  if (!ext_address_->text().isEmpty() && !IsWholeAddress(ext_address_->text())) {
+    prompts_.Message(this, AddressFieldMessage(U("IP 地址")), QString::fromLatin1(kAppName));
     return;
   }
   KX_PARKING_EXT_DEVICE_CFG cfg{};

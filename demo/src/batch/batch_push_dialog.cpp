@@ -1,6 +1,7 @@
 #include "batch_push_dialog.h"
 
 #include "widgets/check_list_view.h"
+#include "widgets/demo_utils.h"
 #include "app/demo_clock.h"
 #include "app/demo_constants.h"
 #include "widgets/gb_text.h"
@@ -209,12 +210,18 @@ void BatchPushConfigDlg::onServerClicked() {
   joinWorker();
   KX_HTTP_SERVER_PARAMETER setting{};
   const QString server = server_->text();
-  if (!IsDottedQuad(server.toStdString())) {
+  if (!IsWholeAddress(server)) {
     prompts_.Message(this, U("服务器地址错误"), Caption());
     return;
   }
   CopyField(server.toStdString(), setting.server_addr, sizeof setting.server_addr);
-  setting.port = static_cast<std::uint32_t>(ReadDecimal(port_->text()));
+  // An empty port is port 0 and the batch starts; a typed port lies in 1..65535.
+  std::uint16_t port = 0;
+  if (!port_->text().isEmpty() && !ParsePort(port_->text(), &port)) {
+    prompts_.Message(this, PortFieldMessage(U("端口")), Caption());
+    return;
+  }
+  setting.port = port;
   const QString fit = FieldFitError(U("推送地址"), push_address_->text(), sizeof setting.push_addr);
   if (!fit.isEmpty()) {
     prompts_.Message(this, fit, Caption());

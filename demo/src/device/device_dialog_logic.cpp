@@ -4,7 +4,6 @@
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 
-#include <arpa/inet.h>
 
 #include <cstring>
 
@@ -144,21 +143,18 @@ QString WriteVideoSettings(SdkApi& sdk, int handle, const VideoForm& form) {
 
 // --- HTTP push ---------------------------------------------------------------------
 
-bool IsDottedQuad(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  if (bytes.size() != text.size()) return false;
-  in_addr address{};
-  return inet_pton(AF_INET, bytes.constData(), &address) == 1;
-}
-
 QString BuildPushRecords(const PushForm& form, KX_HTTP_SERVER_PARAMETER* server,
                          KX_HTTP_HEART_BEAT_CFG* heartbeat) {
   KX_HTTP_SERVER_PARAMETER s{};
   KX_HTTP_HEART_BEAT_CFG h{};
-  if (!IsDottedQuad(form.server) ||
+  if (!IsWholeAddress(form.server) ||
       PutText(form.server, s.server_addr, sizeof s.server_addr, sizeof s.server_addr - 1) != FieldFit::Ok)
     return QStringLiteral("服务器地址错误");
-  s.port = static_cast<uint32_t>(form.port);
+  // An empty port is port 0, as the number of an empty text; a typed port lies in
+  // 1..65535.
+  std::uint16_t port = 0;
+  if (!form.port.isEmpty() && !ParsePort(form.port, &port)) return PortFieldMessage(QStringLiteral("端口"));
+  s.port = port;
   if (form.timeout < 1 || form.timeout > 3) return QStringLiteral("超时时间越界,范围:1~3秒");
   s.timeout = static_cast<uint32_t>(form.timeout);
   FieldFit fit = PutText(form.pushAddress, s.push_addr, sizeof s.push_addr, sizeof s.push_addr);
@@ -217,19 +213,27 @@ QString CheckOldCredentials(const QByteArray& oldUser, const QByteArray& oldPass
 QString BuildNetRecord(const QString& ip, const QString& netmask, const QString& gateway,
                        const QString& dns, KX_PARKING_DEVICE_NET_CFG* record) {
   KX_PARKING_DEVICE_NET_CFG r{};
+  // A camera given a wrong address, mask or gateway drops off its network, so each
+  // must be a whole address. The camera needs its address and mask; an empty
+  // gateway or DNS server leaves that setting unset.
   const struct {
     const QString& text;
     char* field;
     const char* label;
     const char* tooLong;
-  } fields[] = {{ip, r.ip, "IP地址", "IP地址太长"},
-                {netmask, r.netmask, "子网掩码", "掩码地址太长"},
-                {gateway, r.gateway, "默认网关", "网关地址太长"},
-                {dns, r.dns, "DNS服务器", "dns server地址太长"}};
+    bool mayBeEmpty;
+  } fields[] = {{ip, r.ip, "IP地址", "IP地址太长", false},
+                {netmask, r.netmask, "子网掩码", "掩码地址太长", false},
+                {gateway, r.gateway, "默认网关", "网关地址太长", true},
+                {dns, r.dns, "DNS服务器", "dns server地址太长", true}};
   for (const auto& f : fields) {
     const FieldFit fit = PutText(f.text, f.field, 32, 32);
     if (fit == FieldFit::TooLong) return QString::fromUtf8(f.tooLong);
     if (fit != FieldFit::Ok) return FieldFitMessage(fit, QString::fromUtf8(f.label), 32);
+  }
+  for (const auto& f : fields) {
+    if (!(f.mayBeEmpty && f.text.isEmpty()) && !IsWholeAddress(f.text))
+      return AddressFieldMessage(QString::fromUtf8(f.label));
   }
   *record = r;
   return QString();

@@ -108,12 +108,9 @@ QString WriteVideoSettings(SdkApi& sdk, int handle, const VideoForm& form);
 
 // --- HTTP push ---------------------------------------------------------------------
 
-// True for a dotted IPv4 address of four decimal numbers (the platform's parser).
-bool IsDottedQuad(const QString& text);
-
 struct PushForm {
   QString server;
-  int port = 0;
+  QString port;  // as typed
   QString pushAddress;
   int timeout = 0;
   bool push = false;
@@ -155,8 +152,9 @@ QString CheckOldCredentials(const QByteArray& oldUser, const QByteArray& oldPass
                             const char* readUser, std::size_t userSize, const char* readPassword,
                             std::size_t passwordSize);
 
-// The four network texts into their fields (32 bytes may fill a field), checked in
-// the order ip, netmask, gateway, dns. Returns the first refusal's message or an
-// empty text.
+// The four network texts into their fields, checked in the order ip, netmask,
+// gateway, dns: first each text's length, then that it is a whole address (the
+// gateway and the DNS server may be left empty). Returns the first refusal's
+// message or an empty text.
 QString BuildNetRecord(const QString& ip, const QString& netmask, const QString& gateway,
                        const QString& dns, KX_PARKING_DEVICE_NET_CFG* record);

@@ -5,6 +5,7 @@
 #include "widgets/demo_utils.h"
 #include "device_dialog_logic.h"
 #include "widgets/gb_text.h"
+#include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
 
@@ -46,6 +47,9 @@ CDeviceParamDialog::CDeviceParamDialog(SdkApi& sdk, const DemoSettings& settings
     edits[i] = Edit(this, rows[i].id);
     AddRow(grid, i, LabelFor(this, rows[i].id, rows[i].label), edits[i]);
   }
+  // The serial number fills up to 32 letters and digits.
+  FitToText(edits[3], WidestText(edits[3], QString(32, QLatin1Char('X')),
+                                 QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
   if (handle == 0) return;
   // The test keyword is written each time the dialog opens; the results are not shown.
   QByteArray keyword;
@@ -92,6 +96,7 @@ cIbcDialog::cIbcDialog(SdkApi& sdk, UiPrompts& prompts, int handle, QWidget* par
   static const char* const kPeriods[] = {"100", "200", "330", "500", "1000"};
   static const char* const kPowers[] = {"-23", "-6", "-5", "0", "4", "12", "15", "18"};
   uuid_ = Edit(this, 1101);
+  FitToText(uuid_, WidestUuid(uuid_));
   major_ = Edit(this, 1102);
   minor_ = Edit(this, 1103);
   auto* period = Combo(this, 1024, kPeriods, 5);
@@ -326,6 +331,11 @@ void CExtDeviceCfgDlg::write() {
                      fit == FieldFit::TooLong ? QStringLiteral("IP地址太长")
                                               : FieldFitMessage(fit, QStringLiteral("IP地址"), 32),
                      AppCaption());
+    return;
+  }
+  // An empty address names no external device; any other must be whole.
+  if (!address_->text().isEmpty() && !IsWholeAddress(address_->text())) {
+    prompts_.Message(this, AddressFieldMessage(QStringLiteral("IP地址")), AppCaption());
     return;
   }
   const int result = sdk_.SetParkingExtDeviceCfg(handle_, &cfg);

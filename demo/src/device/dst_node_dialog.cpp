@@ -107,14 +107,11 @@ void CDstNodeDialog::fitList() {
 }
 
 void CDstNodeDialog::addNode() {
-  if (nodeAddress_->isBlank()) {
+  if (nodeAddress_->lacksWholeAddress()) {
     prompts_.Message(this, QStringLiteral("请填写节点设备IP"), AppCaption());
     return;
   }
-  const std::uint32_t a = nodeAddress_->address();
-  const QString text =
-      QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
-  if (!addRow({text, type_->currentText()}))
+  if (!addRow({nodeAddress_->addressText(), type_->currentText()}))
     prompts_.Message(this, QStringLiteral("添加节点失败,不能大于4个"), AppCaption());
 }
 

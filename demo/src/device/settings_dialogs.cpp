@@ -433,7 +433,7 @@ void CHttpServerDialog::write() {
   if (handle_ == 0) return;
   PushForm form;
   form.server = server_->text();
-  form.port = Number(port_);
+  form.port = port_->text();
   form.pushAddress = pushAddress_->text();
   form.timeout = Number(timeout_);
   form.push = push_->isChecked();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <unistd.h>
@@ -73,3 +74,25 @@ bool WriteTextFile(const QString& path, const QByteArray& text) {
   std::fclose(file);
   return n > 0;
 }
+
+// --- typed addresses and ports -----------------------------------------------------
+
+bool IsWholeAddress(const QString& text) {
+  // One number: 0 to 255 without a leading zero.
+  static const QString number = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
+  static const QRegularExpression whole(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(number));
+  return whole.match(text).hasMatch();
+}
+
+bool ParsePort(const QString& text, std::uint16_t* port) {
+  static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,4}$"));
+  if (!digits.match(text).hasMatch()) return false;
+  const unsigned int value = text.toUInt();
+  if (value > 65535) return false;
+  if (port != nullptr) *port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+QString AddressFieldMessage(const QString& field) { return field + QStringLiteral("错误"); }
+
+QString PortFieldMessage(const QString& field) { return field + QStringLiteral("错误,范围:1~65535"); }

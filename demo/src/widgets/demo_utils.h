@@ -18,6 +18,20 @@ QString FormatHex16(unsigned int value);
 // character). False for a longer text or when no digit was read.
 bool ParseHex16(const QString& text, std::uint16_t* value);
 
+// --- typed addresses and ports -----------------------------------------------------
+
+// True for a whole IPv4 address as the camera and the library read it: four
+// decimal numbers of 0 to 255 joined by dots, nothing else. A number with a
+// leading zero ("010") is refused, since address parsers read it as octal.
+bool IsWholeAddress(const QString& text);
+// A port text: a decimal number of 1 to 65535 without sign or leading zero. The
+// port in *port when it is one.
+bool ParsePort(const QString& text, std::uint16_t* port);
+// The message that refuses a typed value of a field: "<field>错误", and for a port
+// the range it must lie in.
+QString AddressFieldMessage(const QString& field);
+QString PortFieldMessage(const QString& field);
+
 // The text of a GB2312 (the program's code page) byte string.
 QString AnsiToUtf8(const QByteArray& text);
 

@@ -1,5 +1,7 @@
 #include "ip_address_edit.h"
 
+#include "demo_utils.h"
+
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -11,6 +13,7 @@
 
 namespace {
 
+// One number of an address, 0 to 255 without a leading zero.
 const char kOctet[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
 
 }  // namespace
@@ -24,10 +27,8 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
 
 bool IpAddressEdit::numbers(unsigned int out[4]) const {
   // setText() bypasses the validator, so the text is checked here in full.
-  static const QRegularExpression whole(
-      QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(QLatin1String(kOctet)));
   const QString value = text().trimmed();
-  if (!whole.match(value).hasMatch()) return false;
+  if (!IsWholeAddress(value)) return false;
   const QStringList parts = value.split(QLatin1Char('.'));
   for (int i = 0; i < 4; ++i) out[i] = parts[i].toUInt();
   return true;
@@ -46,7 +47,7 @@ std::uint32_t IpAddressEdit::address() const {
          std::uint32_t{n[3]};
 }
 
-bool IpAddressEdit::isBlank() const {
+bool IpAddressEdit::lacksWholeAddress() const {
   unsigned int n[4];
   return !numbers(n);
 }
@@ -59,17 +60,45 @@ void IpAddressEdit::setAddress(std::uint32_t address) {
               .arg(address & 0xFF));
 }
 
-int IpAddressEdit::widestAddressWidth() const {
-  ensurePolished();
-  const QMargins margins = textMargins();
+int LineEditWidthFor(const QLineEdit* edit, const QString& text) {
+  edit->ensurePolished();
+  const QMargins margins = edit->textMargins();
+  const QFontMetrics metrics = edit->fontMetrics();
   // The text, the edit's own horizontal text margin on both sides, and the cursor.
-  const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 2 * 2 + margins.left() +
-                       margins.right() + 1,
-                   fontMetrics().height());
+  const QSize contents(metrics.horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right() + 1,
+                       metrics.height());
   QStyleOptionFrame option;
-  initStyleOption(&option);
-  return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width();
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+  option.features = QStyleOptionFrame::None;
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
 }
+
+QString WidestText(const QLineEdit* edit, const QString& pattern, const QString& characters) {
+  const QFontMetrics metrics = edit->fontMetrics();
+  QChar widest = characters.isEmpty() ? QLatin1Char('W') : characters[0];
+  for (const QChar c : characters) {
+    if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+  }
+  QString text = pattern;
+  text.replace(QLatin1Char('X'), widest);
+  return text;
+}
+
+QString WidestUuid(const QLineEdit* edit) {
+  return WidestText(edit, QStringLiteral("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"),
+                    QStringLiteral("0123456789ABCDEFabcdef"));
+}
+
+void FitToText(QLineEdit* edit, const QString& text) {
+  edit->setMinimumWidth(std::max(edit->minimumWidth(), LineEditWidthFor(edit, text)));
+}
+
+int IpAddressEdit::widestAddressWidth() const { return LineEditWidthFor(this, QStringLiteral("255.255.255.255")); }
 
 QSize IpAddressEdit::sizeHint() const {
   const QSize hint = QLineEdit::sizeHint();
