@@ -87,7 +87,10 @@ class StandIn:
         self.base = "http://127.0.0.1:%d/" % self.server.server_address[1]
 
     def reset(self, cameras, status_hold=0.0, set_hold=0.0):
+        """A fresh device list for the next check. Requests of an earlier page still
+        held back change nothing of it when they end."""
         with self.lock:
+            self.generation = getattr(self, "generation", 0) + 1
             self.entries = [json.loads(json.dumps(c)) for c in cameras for _ in (0, 1)]
             self.status_hold, self.set_hold = status_hold, set_hold
             self.sets = []            # bodies of /set_device_list, parsed
@@ -133,11 +136,11 @@ class StandIn:
             parsed = None
         with self.lock:
             self.sets.append(parsed)
-            hold = self.set_hold
+            hold, generation = self.set_hold, self.generation
         time.sleep(hold)
         failed = ""
         with self.lock:
-            for item in (parsed or {}).get("list", []):
+            for item in (parsed or {}).get("list", []) if generation == self.generation else []:
                 entry = next((e for e in self.entries if e["dev_addr"] == item.get("dev_addr")), None)
                 if entry is None:
                     failed += str(item.get("dev_addr")) + ","
@@ -157,13 +160,14 @@ class StandIn:
             self.status_started += 1
             self.status_active += 1
             self.status_most = max(self.status_most, self.status_active)
-            hold = self.status_hold
+            hold, generation = self.status_hold, self.generation
             addrs = [e["dev_addr"] for e in self.entries]
         try:
             time.sleep(hold)
         finally:
             with self.lock:
-                self.status_active -= 1
+                if generation == self.generation:
+                    self.status_active -= 1
         items = []
         for addr in addrs:
             total = 10 * int(addr.rsplit(".", 1)[1])
