@@ -218,8 +218,9 @@ def check(page, base):
     page.eval("""(() => { const n = document.getElementById('nodes');
         n.value = '%s:2'; n.dispatchEvent(new Event('change')); })()""" % a_node)
     page.eval("document.getElementById('save').click()")
+    # The answer, once the save has ended (the button is disabled on the way).
     reply = page.wait("(() => { const t = document.getElementById('reply').textContent;"
-                      " return t ? t : null; })()", 30)
+                      " return t && !document.getElementById('save').disabled ? t : null; })()", 30)
     if reply != "200 all done":
         problems.append("after 保存 the page shows %r" % reply)
     want = (start["left"] + dx, start["top"] + dy)

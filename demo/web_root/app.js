@@ -1,23 +1,49 @@
 // The device-position page: one marker per camera of /get_device_list at its
 // (x, y) on the background picture, its nodes and its free/total counts from
-// /get_device_status every 5 s. Markers can be dragged and the selected camera's
-// nodes edited; "保存" posts to /set_device_list only the cameras whose position or
-// nodes were changed here, and shows the reply.
+// /get_device_status. Markers can be dragged and the selected camera's nodes
+// edited; "保存" posts to /set_device_list only the cameras the user moved or
+// whose nodes the user edited here, and shows the reply.
 //
 // The list may name a camera more than once (the demo lists a camera once per row
 // of its main list); the service reads and writes the first entry of an address,
 // so the page keeps the first one too. A camera at (0, 0) has no position yet: its
 // marker is drawn in a row along the top edge, apart from the others, and nothing
 // is stored for it until it is moved and saved.
+//
+// Positions are the top-left corner of a marker on the picture (the map). A drag
+// keeps the marker whole inside the map; a stored position outside it (an older
+// file, another client) is drawn at the nearest place inside, and stays stored as
+// it is until the user moves that marker.
+//
+// The service answers one request at a time and a status request asks every
+// camera, so the status is asked again only STATUS_PAUSE after the last answer
+// (or failure), never while a save is on its way, and every request has a time
+// limit so that one that never ends does not stop the page.
 "use strict";
 
-const cameras = new Map();  // dev_addr -> {entry, element, moved, nodesChanged}
+// dev_addr -> {entry, element, moved, nodesEdited, changes}. "changes" counts the
+// user's moves and node edits; a save clears a camera's flags only when the count
+// is still what it was when the save took its snapshot.
+const cameras = new Map();
 let selected = null;
+let saving = false;
+// The text the page itself last put into the nodes field: only a field that
+// holds other text was edited by the user.
+let fieldText = "";
 
-const GAP = 6;  // between markers without a position
+const GAP = 6;                  // between markers without a position
+const STATUS_PAUSE = 5000;      // ms from the end of one status request to the next
+const STATUS_LIMIT = 60000;     // ms a status request may take
+const LIST_LIMIT = 30000;       // ms for /get_device_list
+const SAVE_LIMIT = 60000;       // ms for /set_device_list
+const SAVING = "正在保存…";
+
+function nodesOf(entry) {
+  return entry.dis_addrs.dis_addr;
+}
 
 function nodesText(entry) {
-  return entry.dis_addrs.dis_addr.map(n => n.s_addr + ":" + n.pos).join(", ");
+  return nodesOf(entry).map(n => n.s_addr + ":" + n.pos).join(", ");
 }
 
 function parseNodes(text) {
@@ -31,19 +57,35 @@ function parseNodes(text) {
   return nodes.slice(0, 4);
 }
 
+// Two node lists are the same when they name the same addresses with the same
+// directions in the same order (whatever the order of the keys in their objects).
+function sameNodes(a, b) {
+  return a.length === b.length &&
+         a.every((n, i) => n.s_addr === b[i].s_addr && Number(n.pos) === Number(b[i].pos));
+}
+
 function positioned(entry) {
   return entry.x !== 0 || entry.y !== 0;
 }
 
+// The nearest top-left corner at which the marker lies whole inside the map.
+function inside(el, x, y) {
+  const map = document.getElementById("map");
+  const maxX = Math.max(0, map.clientWidth - el.offsetWidth);
+  const maxY = Math.max(0, map.clientHeight - el.offsetHeight);
+  return [Math.max(0, Math.min(maxX, Math.round(x))), Math.max(0, Math.min(maxY, Math.round(y)))];
+}
+
 function render(camera) {
   const el = camera.element;
-  if (positioned(camera.entry)) {
-    el.style.left = camera.entry.x + "px";
-    el.style.top = camera.entry.y + "px";
-  }
   el.querySelector(".addr").textContent = camera.entry.dev_addr +
       (camera.entry.name ? " " + camera.entry.name : "");
   el.querySelector(".nodes").textContent = "节点: " + (nodesText(camera.entry) || "无");
+  if (positioned(camera.entry)) {
+    const [x, y] = inside(el, camera.entry.x, camera.entry.y);
+    el.style.left = x + "px";
+    el.style.top = y + "px";
+  }
 }
 
 // Lays the markers without a position side by side along the top edge, wrapping
@@ -66,14 +108,22 @@ function placeUnpositioned() {
   }
 }
 
-// Takes the text of the nodes field into the selected camera when it names other
-// nodes than the camera has.
+function showNodes(camera) {
+  fieldText = camera ? nodesText(camera.entry) : "";
+  document.getElementById("nodes").value = fieldText;
+}
+
+// Takes the text of the nodes field into the selected camera when the user
+// changed the text and it names other nodes than the camera has.
 function applyNodes() {
-  if (!selected) return;
-  const nodes = parseNodes(document.getElementById("nodes").value);
-  if (JSON.stringify(nodes) === JSON.stringify(selected.entry.dis_addrs.dis_addr)) return;
+  const field = document.getElementById("nodes");
+  if (!selected || field.value === fieldText) return;
+  fieldText = field.value;
+  const nodes = parseNodes(field.value);
+  if (sameNodes(nodes, nodesOf(selected.entry))) return;
   selected.entry.dis_addrs.dis_addr = nodes;
-  selected.nodesChanged = true;
+  selected.nodesEdited = true;
+  selected.changes++;
   render(selected);
 }
 
@@ -83,7 +133,7 @@ function select(camera) {
   selected = camera;
   camera.element.classList.add("selected");
   document.getElementById("editing").textContent = camera.entry.dev_addr;
-  document.getElementById("nodes").value = nodesText(camera.entry);
+  showNodes(camera);
 }
 
 function makeMarker(entry) {
@@ -96,38 +146,56 @@ function makeMarker(entry) {
     el.appendChild(line);
   }
   el.querySelector(".free").textContent = "空闲/总数: -/-";
-  const camera = { entry, element: el, moved: false, nodesChanged: false };
+  const camera = { entry, element: el, moved: false, nodesEdited: false, changes: 0 };
   el.addEventListener("pointerdown", event => {
     select(camera);
     const startX = event.clientX, startY = event.clientY;
-    // From where the marker is drawn, also when it has no position yet.
+    // From where the marker is drawn, also when it has no position yet or its
+    // stored one lies outside the map.
     const x0 = parseInt(el.style.left, 10) || 0, y0 = parseInt(el.style.top, 10) || 0;
     el.setPointerCapture(event.pointerId);
     const move = e => {
-      const x = Math.max(-32768, Math.min(32767, Math.round(x0 + e.clientX - startX)));
-      const y = Math.max(-32768, Math.min(32767, Math.round(y0 + e.clientY - startY)));
-      if (x === x0 && y === y0) return;
+      let [x, y] = inside(el, x0 + e.clientX - startX, y0 + e.clientY - startY);
+      if (x === 0 && y === 0) x = 1;  // (0, 0) would read as "no position"
+      if (x === camera.entry.x && y === camera.entry.y) return;
+      if (x === x0 && y === y0 && !camera.moved) return;
       camera.entry.x = x;
       camera.entry.y = y;
       camera.moved = true;
+      camera.changes++;
       render(camera);
     };
     const up = () => {
       el.removeEventListener("pointermove", move);
       el.removeEventListener("pointerup", up);
+      el.removeEventListener("pointercancel", up);
     };
     el.addEventListener("pointermove", move);
     el.addEventListener("pointerup", up);
+    el.addEventListener("pointercancel", up);
   });
   document.getElementById("map").appendChild(el);
   return camera;
 }
 
+// fetch with a time limit: a request the service never answers ends as an
+// AbortError after `limit` ms.
+async function fetchJson(url, options, limit) {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), limit);
+  try {
+    const reply = await fetch(url, { cache: "no-store", ...options, signal: abort.signal });
+    if (!reply.ok) throw new Error("HTTP " + reply.status);
+    return await reply.json();
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // The first entry of each address of the service's device list.
 async function fetchList() {
-  const reply = await fetch("/get_device_list", { cache: "no-store" });
   const first = new Map();
-  for (const entry of await reply.json())
+  for (const entry of await fetchJson("/get_device_list", {}, LIST_LIMIT))
     if (!first.has(entry.dev_addr)) first.set(entry.dev_addr, entry);
   return first;
 }
@@ -142,58 +210,83 @@ async function loadList() {
 }
 
 async function loadStatus() {
+  const out = document.getElementById("status");
   try {
-    const reply = await fetch("/get_device_status", { cache: "no-store" });
-    const list = await reply.json();
-    for (const status of list) {
+    for (const status of await fetchJson("/get_device_status", {}, STATUS_LIMIT)) {
       const camera = cameras.get(status.ip);
-      if (camera)
-        camera.element.querySelector(".free").textContent =
-            "空闲/总数: " + status.free + "/" + status.totle;
+      if (!camera) continue;
+      camera.element.querySelector(".free").textContent =
+          "空闲/总数: " + status.free + "/" + status.totle;
+      render(camera);  // a wider count may need the marker moved back inside
     }
+    out.textContent = "";
   } catch (e) {
-    document.getElementById("reply").textContent = "状态获取失败";
+    out.textContent = "状态获取失败";
   }
 }
 
+// One status request at a time: the next starts STATUS_PAUSE after this one
+// ended, and waits while a save is on its way.
+async function pollStatus() {
+  if (!saving) await loadStatus();
+  setTimeout(pollStatus, STATUS_PAUSE);
+}
+
 async function save() {
+  if (saving) return;
   applyNodes();
   const out = document.getElementById("reply");
-  const changed = [...cameras.values()].filter(c => c.moved || c.nodesChanged);
-  if (changed.length === 0) {
+  const button = document.getElementById("save");
+  if (![...cameras.values()].some(c => c.moved || c.nodesEdited)) {
     out.textContent = "没有改动";
     return;
   }
+  saving = true;
+  button.disabled = true;
+  out.textContent = SAVING;
   try {
-    // A set writes a camera's nodes as well as its position: a camera that was
-    // only moved takes the nodes the service holds now, which may have been
-    // written since this page loaded.
+    // A set writes a camera's nodes as well as its position: a camera whose nodes
+    // the user did not edit takes the nodes the service holds now, which may have
+    // been written since this page loaded.
     const current = await fetchList();
+    const changed = [...cameras.values()].filter(c => c.moved || c.nodesEdited);
+    const snapshot = new Map(changed.map(c => [c, c.changes]));
     const list = [];
     for (const camera of changed) {
       const e = camera.entry;
       const now = current.get(e.dev_addr);
-      if (!camera.nodesChanged && now) e.dis_addrs.dis_addr = now.dis_addrs.dis_addr;
+      if (!camera.nodesEdited && now) {
+        e.dis_addrs.dis_addr = nodesOf(now);
+        // The field shows what will be stored unless the user is typing in it.
+        if (camera === selected && document.getElementById("nodes").value === fieldText)
+          showNodes(camera);
+      }
       list.push({ dev_addr: e.dev_addr, name: "", x: e.x, y: e.y,
-                  dis_addrs: { dis_addr: e.dis_addrs.dis_addr, time: 60 } });
+                  dis_addrs: { dis_addr: nodesOf(e).map(n => ({ s_addr: n.s_addr, pos: n.pos })),
+                               time: 60 } });
       render(camera);
     }
-    const reply = await fetch("/set_device_list", { method: "POST", body: JSON.stringify({ list }) });
-    const result = await reply.json();
+    const result = await fetchJson("/set_device_list",
+                                   { method: "POST", body: JSON.stringify({ list }) }, SAVE_LIMIT);
     out.textContent = result.state + " " + result.error_msg;
-    // Cameras named in a failure keep their change for the next "保存".
+    // Cameras named in a failure, and cameras changed again while the save was on
+    // its way, keep their flags for the next "保存".
     const failed = result.state === 200 ? [] : String(result.error_msg).replace(/]$/, "").split(",");
-    for (const camera of changed) {
-      if (!failed.includes(camera.entry.dev_addr)) camera.moved = camera.nodesChanged = false;
+    for (const [camera, changes] of snapshot) {
+      if (!failed.includes(camera.entry.dev_addr) && camera.changes === changes)
+        camera.moved = camera.nodesEdited = false;
     }
   } catch (e) {
-    out.textContent = "保存失败";
+    out.textContent = e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"
+                                              : "保存失败: " + (e.message || e);
+  } finally {
+    saving = false;
+    button.disabled = false;
   }
 }
 
 document.getElementById("save").addEventListener("click", save);
 document.getElementById("nodes").addEventListener("change", applyNodes);
-loadList().then(loadStatus).catch(() => {
+loadList().then(pollStatus, () => {
   document.getElementById("reply").textContent = "设备列表获取失败";
 });
-setInterval(loadStatus, 5000);
