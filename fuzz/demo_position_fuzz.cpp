@@ -8,12 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<DeviceEntry> entries;
-  ParseSetDeviceList(text, &entries);
-  for (const DeviceEntry& entry : entries) {
+  std::vector<SetRequestEntry> requests;
+  ParseSetDeviceList(text, &requests);
+  for (const SetRequestEntry& request : requests) {
+    const DeviceEntry& entry = request.entry;
     if (entry.relation.dev_addr[sizeof entry.relation.dev_addr - 1] != '\0') __builtin_trap();
   }
-  entries.clear();
+  std::vector<DeviceEntry> entries;
   ParseDevicePosList(text, &entries);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "layout_fit.h"
 #include "app/main_window.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -795,6 +797,17 @@ TEST(BatchPushDialog, SettingsChecksAndWrites) {
   d->reject();
 }
 
+// A PNG of the given size and colour, as a file holds it.
+QByteArray PngPicture(int width, Qt::GlobalColor colour) {
+  QImage image(width, 3, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
 TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
   PushFixture f;
   {
@@ -814,7 +827,7 @@ TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
   QDir::setCurrent(work.path());
   QFile png(work.filePath(QStringLiteral("a.png")));
   ASSERT_TRUE(png.open(QIODevice::WriteOnly));
-  png.write("PNG");
+  png.write(PngPicture(4, Qt::red));
   png.close();
   f.prompts.open_result = png.fileName();
   Find<QPushButton>(d.get(), "id1094")->click();
@@ -824,13 +837,14 @@ TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
   QFile::copy(png.fileName(), QStringLiteral("web_root/img/bg.png"));
   QFile other(work.filePath(QStringLiteral("b.png")));
   ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-  other.write("NEW");
+  const QByteArray picture = PngPicture(5, Qt::blue);
+  other.write(picture);
   other.close();
   f.prompts.open_result = other.fileName();
   Find<QPushButton>(d.get(), "id1094")->click();
   QFile bg(QStringLiteral("web_root/img/bg.png"));
   ASSERT_TRUE(bg.open(QIODevice::ReadOnly));
-  EXPECT_EQ(bg.readAll(), QByteArray("NEW"));
+  EXPECT_EQ(bg.readAll(), picture);
   EXPECT_EQ(f.prompts.messages.size(), 1u);
   QDir::setCurrent(old);
   d->initialise();
@@ -840,6 +854,9 @@ TEST(BatchPushDialog, SelectAllAcrossOpeningsAndBackground) {
 // "更换网页背景" replaces the picture whole or not at all: a copy that fails leaves
 // the old bg.png byte for byte (and no stray file beside it), and choosing the
 // current bg.png keeps it.
+// "更换网页背景" replaces bg.png only with a picture, and never leaves the page
+// without one: a file that is missing, a folder, empty or not a picture is refused
+// with a message and the old picture stays.
 TEST(BatchPushDialog, BackgroundIsNeverLost) {
   PushFixture f;
   auto d = f.Make({"10.0.0.1"});
@@ -848,19 +865,30 @@ TEST(BatchPushDialog, BackgroundIsNeverLost) {
   QDir::setCurrent(work.path());
   ASSERT_TRUE(QDir().mkpath(QStringLiteral("web_root/img")));
   ASSERT_TRUE(QDir().mkpath(QStringLiteral("a-folder.png")));
-  const QByteArray picture("\x89PNG\r\n\x1a\nOLD-PICTURE", 19);
-  QFile bg(QStringLiteral("web_root/img/bg.png"));
-  ASSERT_TRUE(bg.open(QIODevice::WriteOnly));
-  bg.write(picture);
-  bg.close();
+  const QByteArray picture = PngPicture(4, Qt::red);
+  const QByteArray other = PngPicture(5, Qt::blue);
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write(QStringLiteral("web_root/img/bg.png"), picture);
+  write(QStringLiteral("empty.png"), QByteArray());
+  write(QStringLiteral("text.png"), QByteArray("a text, not a picture\n"));
+  write(QStringLiteral("other.png"), other);
   struct Case {
     QString source;
     bool fails;
+    QByteArray after;  // bg.png afterwards
   };
-  const std::vector<Case> cases = {{work.filePath(QStringLiteral("missing.png")), true},
-                                   {work.filePath(QStringLiteral("a-folder.png")), true},
-                                   {QStringLiteral("./web_root/img/bg.png"), false},
-                                   {work.filePath(QStringLiteral("web_root/img/bg.png")), false}};
+  const std::vector<Case> cases = {{work.filePath(QStringLiteral("missing.png")), true, picture},
+                                   {work.filePath(QStringLiteral("a-folder.png")), true, picture},
+                                   {work.filePath(QStringLiteral("empty.png")), true, picture},
+                                   {work.filePath(QStringLiteral("text.png")), true, picture},
+                                   {QStringLiteral("./web_root/img/bg.png"), false, picture},
+                                   {work.filePath(QStringLiteral("web_root/img/bg.png")), false, picture},
+                                   {work.filePath(QStringLiteral("other.png")), false, other}};
+  QFile bg(QStringLiteral("web_root/img/bg.png"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.toStdString());
     f.prompts.messages.clear();
@@ -868,7 +896,7 @@ TEST(BatchPushDialog, BackgroundIsNeverLost) {
     Find<QPushButton>(d.get(), "id1094")->click();
     EXPECT_EQ(f.prompts.MessageTexts(), c.fails ? QStringList{U("保存网页背景图失败")} : QStringList());
     ASSERT_TRUE(bg.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bg.readAll(), picture);
+    EXPECT_EQ(bg.readAll(), c.after);
     bg.close();
     EXPECT_EQ(QDir(QStringLiteral("web_root/img")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("bg.png")});

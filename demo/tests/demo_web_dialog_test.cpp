@@ -83,4 +83,53 @@ TEST(WebPositionDialog, ServesTheDialogsListAndSavesAtClose) {
   QDir::setCurrent(old);
 }
 
+// A value of the wrong kind in "config.txt" costs its own camera's position
+// alone: the dialog loads the others and writes them back at its close.
+TEST(WebPositionDialog, OneBadValueInTheConfigLosesOnlyItself) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  {
+    std::ofstream config("config.txt");
+    config << R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20},{"ip":"127.0.0.3","x":30,"y":"300"},)"
+              R"({"ip":"127.0.0.4","x":50,"y":60},{"ip":"127.0.0.5","x":70,"y":80}]})";
+  }
+  NodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  WebPositionService web(sdk);
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+      dialog.addPushAddress(address);
+    dialog.initialise();
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    const std::vector<DeviceEntry> devices = dialog.devicesCopy();
+    ASSERT_EQ(devices.size(), 4u);
+    const std::vector<std::pair<int, int>> expected = {{10, 20}, {0, 0}, {50, 60}, {70, 80}};
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      SCOPED_TRACE(devices[i].relation.dev_addr);
+      EXPECT_EQ(devices[i].pos_x, expected[i].first);
+      EXPECT_EQ(devices[i].pos_y, expected[i].second);
+    }
+    dialog.show();
+    dialog.close();
+  }
+  std::vector<DeviceEntry> saved;
+  ASSERT_TRUE(ParseDevicePosList(
+      [] {
+        std::ifstream file("config.txt");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      }(),
+      &saved));
+  ASSERT_EQ(saved.size(), 4u);
+  EXPECT_EQ(saved[0].pos_y, 20);
+  EXPECT_EQ(saved[2].pos_x, 50);
+  EXPECT_EQ(saved[3].pos_y, 80);
+  QDir::setCurrent(old);
+}
+
 }  // namespace

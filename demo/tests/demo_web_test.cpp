@@ -27,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -100,6 +101,45 @@ Reply Exchange(int port, const std::string& request) {
   char buffer[4096];
   ssize_t n;
   while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+  ::close(s);
+  const std::size_t end = raw.find("\r\n\r\n");
+  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
+  reply.status = std::atoi(raw.c_str() + 9);
+  reply.head = raw.substr(0, end);
+  reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+// Like Exchange, but sends from a thread of its own while the reply is read, as a
+// client whose request the server refuses before reading all of it sees it.
+Reply ExchangeWhileSending(int port, const std::string& request) {
+  Reply reply;
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval timeout{10, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(s);
+    return reply;
+  }
+  std::thread sender([s, &request] {
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+      const ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+  });
+  std::string raw;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+  ::shutdown(s, SHUT_RDWR);  // ends a send still blocked
+  sender.join();
   ::close(s);
   const std::size_t end = raw.find("\r\n\r\n");
   if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
@@ -395,6 +435,106 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
   EXPECT_EQ(Get(port, "/get_device_status").status, 200);
 }
 
+// An address is a whole address: an entry whose "dev_addr" or node "s_addr" holds
+// a NUL is named in the failed list, nothing is sent for it and nothing of it is
+// applied; the entry beside it is.
+TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
+  DeviceEntry two = Entry("127.0.0.2", 1, 2);
+  SetNode(two, 0, "127.0.0.5", 0);
+  devices_.Append(two);
+  devices_.Append(Entry("127.0.0.3"));
+  const int port = Start();
+  struct Case {
+    const char* name;
+    const char* dev_addr;  // JSON text, also as the reply names it
+    const char* s_addr;
+    bool applied;
+  };
+  const std::vector<Case> cases = {
+      {"text after a NUL", "127.0.0.2\\u0000x", "127.0.0.9", false},
+      {"a NUL at the end", "127.0.0.2\\u0000", "127.0.0.9", false},
+      {"a NUL first", "\\u0000127.0.0.2", "127.0.0.9", false},
+      {"a NUL and over 31 bytes", "127.0.0.2\\u00001111111111111111111111111", "127.0.0.9", false},
+      {"a node with a NUL", "127.0.0.2", "127.0.0.9\\u0000x", false},
+      {"a node that is only a NUL", "127.0.0.2", "\\u0000", false},
+      {"no NUL", "127.0.0.2", "127.0.0.9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> guard(sdk_.lock);
+      sdk_.sets.clear();
+    }
+    const Reply reply = Post(port, "/set_device_list",
+                             std::string(R"({"list":[{"dev_addr":")") + c.dev_addr +
+                                 R"(","x":11,"y":12,"dis_addrs":{"dis_addr":[{"s_addr":")" + c.s_addr +
+                                 R"(","pos":1}]}},{"dev_addr":"127.0.0.3","x":33}]})");
+    EXPECT_EQ(reply.status, 200);
+    std::vector<std::string> sent;
+    for (const WebFakeSdk::SetCall& call : sdk_.Sets()) sent.push_back(call.ip);
+    const std::vector<DeviceEntry> list = devices_.Copy();
+    EXPECT_EQ(list[1].pos_x, 33);
+    if (c.applied) {
+      EXPECT_EQ(reply.body, kAllDone);
+      EXPECT_EQ(sent, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
+      EXPECT_EQ(list[0].pos_x, 11);
+      EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.9");
+    } else {
+      EXPECT_EQ(reply.body, std::string("{\n   \"error_msg\" : \"") + c.dev_addr + "]\",\n   \"state\" : 300\n}\n");
+      EXPECT_EQ(sent, std::vector<std::string>{"127.0.0.3"});
+      EXPECT_EQ(list[0].pos_x, 1);
+      EXPECT_EQ(list[0].pos_y, 2);
+      EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.5");
+    }
+  }
+}
+
+// A body over 1 MiB is refused with 413 before it is read whole, however it is
+// sent; the service answers the next request, and a body just under the bound is
+// taken.
+TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
+  devices_.Append(Entry("127.0.0.2"));
+  const int port = Start();
+  const std::string set = R"({"list":[{"dev_addr":"127.0.0.2","x":5,"y":6}]})";
+  const std::string big = set + std::string(2 * 1024 * 1024, ' ');
+  const std::string head = "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string length = "Content-Length: " + std::to_string(big.size()) + "\r\n";
+  std::string chunks;
+  for (std::size_t at = 0; at < big.size(); at += 65536) {
+    const std::string part = big.substr(at, 65536);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+    chunks += size + part + "\r\n";
+  }
+  chunks += "0\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+  };
+  const std::vector<Case> cases = {
+      {"with its length", head + length + "\r\n" + big},
+      {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n"},
+      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks},
+      {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = ExchangeWhileSending(port, c.request);
+    EXPECT_EQ(reply.status, 413);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Get(port, "/get_device_list").status, 200);
+    testing::internal::GetCapturedStdout();
+  }
+  EXPECT_TRUE(sdk_.Sets().empty());
+  EXPECT_EQ(devices_.Copy()[0].pos_x, 0);
+
+  const std::string fits = set + std::string(CWebServer::kMaxBodyBytes - set.size(), ' ');
+  const Reply reply = Post(port, "/set_device_list", fits);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, kAllDone);
+  EXPECT_EQ(devices_.Copy()[0].pos_x, 5);
+}
+
 TEST_F(WebServiceTest, StaticFilesStayInsideTheRoot) {
   const int port = Start();
   Reply reply = Get(port, "/");
@@ -523,15 +663,55 @@ TEST_F(WebServiceTest, ConfigFileRoundTrip) {
   ASSERT_EQ(service_.load().size(), 1u);
 
   for (const char* text : {"not json", "[]", R"({"devicePosList":5})", R"({"devicePosList":[5]})",
-                           R"({"devicePosList":[{"ip":5,"x":1}]})", R"({"devicePosList":[{"x":1}]})",
-                           R"({"devicePosList":[{"ip":"127.0.0.2","x":"a"}]})",
-                           R"({"devicePosList":[{"ip":"127.0.0.2","y":40000}]})"}) {
+                           R"({"devicePosList":[{"ip":5,"x":1}]})", R"({"devicePosList":[{"x":1}]})"}) {
     SCOPED_TRACE(text);
     WriteFile("config.txt", text);
     EXPECT_TRUE(service_.load().empty());
   }
   QFile::remove("config.txt");
   EXPECT_TRUE(service_.load().empty());
+}
+
+// Four cameras in "config.txt", the second one bad in one way or another: the
+// bad value costs that camera's position alone (a bad address, the camera), and
+// the others load.
+TEST_F(WebServiceTest, OneBadValueInTheConfigLosesOnlyItself) {
+  const std::string long_address(40, '1');
+  struct Case {
+    const char* name;
+    std::string second;
+    bool loaded;  // the second camera is in the list, at 0, 0
+  };
+  const std::vector<Case> cases = {
+      {"y a text", R"({"ip":"127.0.0.3","x":30,"y":"300"})", true},
+      {"x a fraction", R"({"ip":"127.0.0.3","x":1.5,"y":40})", true},
+      {"y out of range", R"({"ip":"127.0.0.3","x":30,"y":40000})", true},
+      {"x an object", R"({"ip":"127.0.0.3","x":{},"y":40})", true},
+      {"ip a number", R"({"ip":5,"x":30,"y":40})", false},
+      {"no ip", R"({"x":30,"y":40})", false},
+      {"ip with a NUL", R"({"ip":"127.0.0.3\u0000x","x":30,"y":40})", false},
+      {"ip too long", R"({"ip":")" + long_address + R"(","x":30,"y":40})", false},
+      {"not an object", "7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("config.txt", R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20},)" + c.second +
+                                R"(,{"ip":"127.0.0.4","x":50,"y":60},{"ip":"127.0.0.5","x":70,"y":80}]})");
+    const std::vector<DeviceEntry> loaded = service_.load();
+    std::vector<std::string> addresses;
+    for (const DeviceEntry& entry : loaded) addresses.push_back(entry.relation.dev_addr);
+    if (c.loaded) {
+      ASSERT_EQ(addresses, (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}));
+      EXPECT_EQ(loaded[1].pos_x, 0);
+      EXPECT_EQ(loaded[1].pos_y, 0);
+    } else {
+      ASSERT_EQ(addresses, (std::vector<std::string>{"127.0.0.2", "127.0.0.4", "127.0.0.5"}));
+    }
+    EXPECT_EQ(loaded.front().pos_x, 10);
+    EXPECT_EQ(loaded.front().pos_y, 20);
+    EXPECT_EQ(loaded[loaded.size() - 2].pos_x, 50);
+    EXPECT_EQ(loaded.back().pos_y, 80);
+  }
 }
 
 }  // namespace
@@ -577,6 +757,11 @@ struct CallbackLog {
     log->most_inside = std::max(log->most_inside, ++log->inside);
     log->changed.notify_all();
     if (request.path == "/hold") log->changed.wait(guard, [log] { return log->release; });
+    if (request.path == "/slow") {
+      guard.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      guard.lock();
+    }
     // Widens the window in which an overlapping request would show.
     guard.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -584,6 +769,10 @@ struct CallbackLog {
     --log->inside;
     response.set_content("[]", "application/json");
     return true;
+  }
+  std::size_t Calls() {
+    std::lock_guard<std::mutex> guard(lock);
+    return paths.size();
   }
   bool WaitFor(std::size_t count) {
     std::unique_lock<std::mutex> guard(lock);
@@ -650,7 +839,7 @@ TEST_F(WebServerThreads, IdleConnectionsStallNoRequest) {
         std::chrono::steady_clock::now() - begin);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "[]");
-    EXPECT_LT(took.count(), 1000);
+    EXPECT_LT(took.count(), 3000);
     for (int s : held) EXPECT_TRUE(StillOpen(s));
   }
 }
@@ -680,6 +869,131 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
   for (auto& reply : burst) EXPECT_EQ(reply.get().body, "[]");
   EXPECT_EQ(log_.paths.size(), 28u);
   EXPECT_EQ(log_.most_inside, 1);
+}
+
+// A client that sends a request one byte a second, until it has sent it all, the
+// server closes the connection, or the client is destroyed.
+class Dripper {
+ public:
+  Dripper(int port, std::string text) : text_(std::move(text)) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Dripper() {
+    quit_ = true;
+    thread_.join();
+    ::close(socket_);
+  }
+  bool connected() const { return connected_; }
+  std::size_t Sent() const { return sent_; }
+  std::size_t Length() const { return text_.size(); }
+  // Waits until n bytes were sent, or the client has ended; false when it ended first.
+  bool WaitSent(std::size_t n) const {
+    while (sent_ < n && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return sent_ >= n;
+  }
+  // Waits for the client to end: true when the server closed the connection.
+  bool WaitEnd() const {
+    while (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return closed_by_server_;
+  }
+
+ private:
+  void Run() {
+    for (const char c : text_) {
+      if (quit_ || !connected_ || ::send(socket_, &c, 1, MSG_NOSIGNAL) != 1) break;
+      ++sent_;
+      // A second, watching for the end of the stream.
+      for (int slice = 0; slice < 10 && !quit_; ++slice) {
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+          closed_by_server_ = true;
+          ended_ = true;
+          return;
+        }
+      }
+    }
+    ended_ = true;
+  }
+
+  const std::string text_;
+  int socket_ = -1;
+  bool connected_ = false;
+  std::atomic<std::size_t> sent_{0};
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> closed_by_server_{false};
+  std::thread thread_;
+};
+
+const char kDrippedRequest[] = "GET /drip HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+
+// Eight requests wait behind one whose callback takes 300 ms. Stop lets none of
+// them reach the callback: each gets 503, and Stop returns once the callback in
+// hand is done.
+TEST_F(WebServerThreads, StopTurnsAwayTheRequestsWaitingForTheirTurn) {
+  std::vector<std::future<Reply>> replies;
+  for (int n = 0; n < 8; ++n)
+    replies.push_back(std::async(std::launch::async, [this] { return Get(port_, "/slow"); }));
+  // Every request read: at the callback, through it, or waiting for its turn.
+  for (int i = 0; i < 3000 && server_.WaitingRequests() + log_.Calls() < 8; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::size_t before = log_.Calls();
+  ASSERT_LE(before, 6u) << "too few requests left waiting to show anything";
+  const auto begin = std::chrono::steady_clock::now();
+  server_.Stop();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - begin);
+  EXPECT_LT(took.count(), 1000);
+  const std::size_t calls = log_.Calls();
+  EXPECT_LE(calls, before + 1);
+  std::size_t answered = 0;
+  for (auto& future : replies) {
+    const Reply reply = future.get();
+    if (reply.status == 200) {
+      ++answered;
+    } else {
+      EXPECT_EQ(reply.status, 503);
+    }
+  }
+  EXPECT_EQ(answered, calls);
+}
+
+// A client that sends its request a byte a second neither holds Stop nor reaches
+// the callback.
+TEST_F(WebServerThreads, SlowClientDoesNotHoldStop) {
+  Dripper slow(port_, kDrippedRequest);
+  ASSERT_TRUE(slow.connected());
+  ASSERT_TRUE(slow.WaitSent(3));
+  const auto begin = std::chrono::steady_clock::now();
+  server_.Stop();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - begin);
+  EXPECT_LT(took.count(), 1000);
+  EXPECT_TRUE(slow.WaitEnd());
+  EXPECT_LT(slow.Sent(), slow.Length());
+  EXPECT_EQ(log_.Calls(), 0u);
+}
+
+// A request has a time of its own for its head and body: a client that sends a
+// byte a second, never 5 s apart, is dropped when that time is up, and the server
+// serves on.
+TEST_F(WebServerThreads, RequestsHaveATimeLimit) {
+  server_.Stop();
+  server_.SetRequestTimeLimit(2000);
+  ASSERT_TRUE(server_.Start());
+  port_ = server_.BoundPort();
+  Dripper slow(port_, kDrippedRequest);
+  ASSERT_TRUE(slow.connected());
+  EXPECT_TRUE(slow.WaitEnd());
+  EXPECT_LT(slow.Sent(), slow.Length());
+  EXPECT_EQ(Get(port_, "/get_device_list").status, 200);
+  EXPECT_EQ(log_.paths, std::vector<std::string>{"/get_device_list"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,6 +51,13 @@ bool ReplaceWithCopy(const QString& source, const QString& target) {
     }
   }
   return out.commit();
+}
+
+// Whether the file reads as a picture (by its content, whatever its name says).
+bool IsPicture(const QString& path) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  return !reader.read().isNull();
 }
 
 QString Caption() { return U("提示信息"); }
@@ -282,7 +290,9 @@ void BatchPushConfigDlg::onWebServiceClicked() {
 void BatchPushConfigDlg::onBackgroundClicked() {
   const QString file = prompts_.OpenFile(this, QString(), QStringLiteral("PNG(*.png)"));
   if (file.isEmpty()) return;
-  if (!ReplaceWithCopy(file, BackgroundPath()))
+  // The page shows bg.png as its background: an empty or other file in its place
+  // would leave the page without one.
+  if (!IsPicture(file) || !ReplaceWithCopy(file, BackgroundPath()))
     prompts_.Message(this, U("保存网页背景图失败"), QString::fromLatin1(kAppName));
 }
 

@@ -29,8 +29,10 @@ const Json::Value* Member(const Json::Value& object, const char* key) {
 
 // Reads a text member into a record field. Absent: the field stays empty, which
 // is an error only when required. Another type or more than size - 1 bytes: false.
+// A text that holds a NUL clears *whole (when given) and leaves the field empty.
 template <std::size_t N>
-bool ReadText(const Json::Value& object, const char* key, char (&field)[N], bool required) {
+bool ReadText(const Json::Value& object, const char* key, char (&field)[N], bool required,
+              bool* whole = nullptr) {
   const Json::Value* value = Member(object, key);
   if (value == nullptr) return !required;
   if (!value->isString()) return false;
@@ -38,6 +40,10 @@ bool ReadText(const Json::Value& object, const char* key, char (&field)[N], bool
   const char* end = nullptr;
   value->getString(&begin, &end);
   const std::size_t length = static_cast<std::size_t>(end - begin);
+  if (whole != nullptr && std::memchr(begin, '\0', length) != nullptr) {
+    *whole = false;
+    return true;
+  }
   if (length > N - 1) return false;
   std::memcpy(field, begin, length);
   field[length] = '\0';
@@ -67,11 +73,13 @@ bool ReadPosition(const Json::Value& object, DeviceEntry* entry) {
   return true;
 }
 
-// One element of a set request's "list" into entry; false when it breaks a rule.
-bool ReadSetElement(const Json::Value& element, DeviceEntry* entry) {
+// One element of a set request's "list" into *out; false when it breaks a rule.
+bool ReadSetElement(const Json::Value& element, SetRequestEntry* out) {
   if (!element.isObject()) return false;
+  DeviceEntry* const entry = &out->entry;
   KX_DEVICE_RELATION& relation = entry->relation;
-  if (!ReadText(element, "dev_addr", relation.dev_addr, true)) return false;
+  if (!ReadText(element, "dev_addr", relation.dev_addr, true, &out->whole)) return false;
+  out->address = element["dev_addr"].asString();
   if (!ReadText(element, "name", relation.name, false)) return false;
   if (!ReadPosition(element, entry)) return false;
   const Json::Value* addrs = Member(element, "dis_addrs");
@@ -87,7 +95,7 @@ bool ReadSetElement(const Json::Value& element, DeviceEntry* entry) {
     if (!node.isObject()) return false;
     KX_DEVICE_DST_NODE& slot = relation.dis_addr[i];
     long long pos = 0;
-    if (!ReadText(node, "s_addr", slot.s_addr, false)) return false;
+    if (!ReadText(node, "s_addr", slot.s_addr, false, &out->whole)) return false;
     if (!ReadInteger(node, "pos", 0, 65535, &pos)) return false;
     slot.pos = static_cast<std::uint16_t>(pos);
   }
@@ -96,15 +104,15 @@ bool ReadSetElement(const Json::Value& element, DeviceEntry* entry) {
 
 }  // namespace
 
-bool ParseSetDeviceList(const std::string& body, std::vector<DeviceEntry>* out) {
+bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* out) {
   Json::Value root;
   if (!ParseJson(body, &root) || !root.isObject()) return false;
   const Json::Value* list = Member(root, "list");
   if (list == nullptr || !list->isArray()) return false;
   for (const Json::Value& element : *list) {
-    DeviceEntry entry;
+    SetRequestEntry entry;
     if (!ReadSetElement(element, &entry)) return false;
-    out->push_back(entry);
+    out->push_back(std::move(entry));
   }
   return true;
 }
@@ -114,11 +122,14 @@ bool ParseDevicePosList(const std::string& text, std::vector<DeviceEntry>* out) 
   if (!ParseJson(text, &root) || !root.isObject()) return false;
   const Json::Value* list = Member(root, "devicePosList");
   if (list == nullptr || !list->isArray()) return false;
+  // Each camera on its own: a bad element or value costs that camera alone.
   for (const Json::Value& element : *list) {
     DeviceEntry entry;
-    if (!element.isObject() || !ReadText(element, "ip", entry.relation.dev_addr, true) ||
-        !ReadPosition(element, &entry))
-      return false;
+    bool whole = true;
+    if (!element.isObject() || !ReadText(element, "ip", entry.relation.dev_addr, true, &whole) ||
+        !whole || entry.relation.dev_addr[0] == '\0')
+      continue;
+    if (!ReadPosition(element, &entry)) entry.pos_x = entry.pos_y = 0;
     out->push_back(entry);
   }
   return true;

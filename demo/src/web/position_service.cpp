@@ -224,10 +224,17 @@ std::string DevicePositionService::StatusListText() {
 }
 
 std::string DevicePositionService::SetDeviceList(const std::string& body) {
-  std::vector<DeviceEntry> entries;
+  std::vector<SetRequestEntry> entries;
   ParseSetDeviceList(body, &entries);  // entries before a bad element still apply
   std::string failed;
-  for (const DeviceEntry& entry : entries) {
+  for (const SetRequestEntry& request : entries) {
+    // An address cut at a NUL would name another camera: nothing is sent or
+    // changed for the entry, and it is reported by its whole text.
+    if (!request.whole) {
+      failed += request.address + ",";
+      continue;
+    }
+    const DeviceEntry& entry = request.entry;
     const KX_DEVICE_RELATION& relation = entry.relation;
     unsigned int count = 0;
     while (count < KX_DEVICE_DST_NODE_MAX && relation.dis_addr[count].s_addr[0] != '\0') ++count;

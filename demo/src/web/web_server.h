@@ -6,10 +6,17 @@
 // been read). Paths the callback does not take are served as files from the folder
 // "web_root" of the working directory (GET and HEAD only, never outside the folder,
 // no listings).
+//
+// No client can hold the server: a request body over kMaxBodyBytes is refused with
+// 413 before it is read; a request whose head and body have not arrived within the
+// request time limit of its connection's start is dropped; and Stop turns away every
+// request that has not reached the callback (503, or the connection is closed), so
+// it returns once the request at the callback has been answered.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +37,10 @@ using WebRequestCallback = bool (*)(const httplib::Request& request,
 class CWebServer {
  public:
   static constexpr int kConnectionThreads = 8;
+  // The largest request body taken; a device list of any real size is far below.
+  static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+  // The default time a connection has for its whole request, head and body.
+  static constexpr int kRequestTimeLimitMs = 10000;
 
   CWebServer() = default;
   ~CWebServer();
@@ -45,6 +56,8 @@ class CWebServer {
   void SetBindAddress(const std::string& address) { bind_address_ = address; }
   // The document root, relative to the working directory unless absolute.
   void SetDocumentRoot(const std::string& root) { root_ = root; }
+  // The time a connection has for its whole request (before Start).
+  void SetRequestTimeLimit(int milliseconds) { request_time_limit_ms_ = milliseconds; }
 
   bool IsRunning() const { return running_; }
   // The port listened on while running (the chosen one for port 0), else 0.
@@ -54,7 +67,10 @@ class CWebServer {
   // not a folder (checked before binding) or when the port cannot be bound. A
   // failed start holds no socket. Returns once the server accepts connections.
   bool Start();
-  // Stops listening and returns when the request in hand has been answered.
+  // Stops listening, turns away every request that has not reached the callback
+  // and closes the connections; returns when the request at the callback has been
+  // answered (or its connection closed, at most about half a second after the
+  // callback returned).
   void Stop();
 
   // Requests that have been read and wait for their turn at the callback (for
@@ -62,19 +78,30 @@ class CWebServer {
   int WaitingRequests() const;
 
  private:
-  // One request at the callback at a time, first come first served.
+  // One request at the callback at a time, first come first served, until closed.
   class ArrivalOrder {
    public:
-    void Enter();
+    // Waits for the request's turn: false when the order was closed first (the
+    // request must not reach the callback).
+    bool Enter();
     void Leave();
     int Waiting() const;
+    // Turns away the requests waiting and all later ones.
+    void Close();
+    bool Closed() const;
+    // Returns once no request is at the callback (after Close).
+    void WaitIdle();
 
    private:
     mutable std::mutex lock_;
     std::condition_variable turn_;
     std::uint64_t next_ticket_ = 0;
     std::uint64_t serving_ = 0;
+    bool closed_ = false;
+    bool inside_ = false;
   };
+  class Connections;
+  class TrackedServer;
 
   int port_ = 0;
   std::atomic<bool> running_{false};
@@ -82,9 +109,11 @@ class CWebServer {
   void* user_ = nullptr;
   std::string bind_address_ = "0.0.0.0";
   std::string root_ = "web_root";
+  int request_time_limit_ms_ = kRequestTimeLimitMs;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int bound_port_ = 0;
-  // Shared with the server's handler, which may outlive a stopped server object.
+  // One of each per start, shared with the server's handlers.
   std::shared_ptr<ArrivalOrder> order_ = std::make_shared<ArrivalOrder>();
+  std::shared_ptr<Connections> connections_;
 };
