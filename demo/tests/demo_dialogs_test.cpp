@@ -694,9 +694,12 @@ TEST_F(DialogTest, TypedAddressesAndPortsAreWholeBeforeAnythingIsSent) {
                           : QByteArray(c.field) == "id1111" ? n.gateway : n.dns;
       EXPECT_EQ(QString::fromLatin1(field), typed);
     }
-    if (c.kind == kExt) EXPECT_EQ(QString::fromLatin1(sdk.sentExt.back().ext_device_ip), typed);
-    if (c.kind == kHttp)
+    if (c.kind == kExt) {
+      EXPECT_EQ(QString::fromLatin1(sdk.sentExt.back().ext_device_ip), typed);
+    }
+    if (c.kind == kHttp) {
       EXPECT_EQ(QString::number(sdk.sentHttp.back().port), typed.isEmpty() ? QStringLiteral("0") : typed);
+    }
   }
 }
 
