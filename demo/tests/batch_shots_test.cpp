@@ -7,7 +7,7 @@
 #include "batch/batch_online_dialog.h"
 #include "batch/batch_push_dialog.h"
 #include "batch/batch_upgrade_dialog.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>

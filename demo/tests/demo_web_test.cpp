@@ -681,7 +681,7 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
 
 }  // namespace
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "app/demo_walk.h"
 #include "widgets/gb_text.h"
 

@@ -1,7 +1,7 @@
 #include "login_dialog.h"
 
-#include "demo_constants.h"
-#include "demo_settings.h"
+#include "core/demo_constants.h"
+#include "core/demo_settings.h"
 #include "widgets/gb_text.h"
 #include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"

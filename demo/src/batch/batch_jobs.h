@@ -5,7 +5,7 @@
 // through callbacks that they turn into queued calls.
 #pragma once
 
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 
 #include "kxBaylineSdk.h"
 

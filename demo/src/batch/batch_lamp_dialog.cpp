@@ -1,7 +1,7 @@
 #include "batch_lamp_dialog.h"
 
 #include "widgets/check_list_view.h"
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "widgets/ui_prompts.h"
 

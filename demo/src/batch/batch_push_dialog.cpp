@@ -1,8 +1,8 @@
 #include "batch_push_dialog.h"
 
 #include "widgets/check_list_view.h"
-#include "app/demo_clock.h"
-#include "app/demo_constants.h"
+#include "core/demo_clock.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "app/login_dialog.h"
 #include "sdk/sdk_api.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "batch_row_dialog.h"
-#include "app/device_store.h"
+#include "core/device_store.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "settings_dialogs.h"
 
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "app/login_dialog.h"
 #include "sdk/sdk_api.h"

@@ -1,13 +1,13 @@
 // The main window's lower half: the lamp-colour, reset, snapshot and periodic
 // trigger jobs on worker threads, the multicast address change, and the buttons
 // that open the batch dialogs.
-#include "app/main_window.h"
+#include "main_window.h"
 
-#include "batch_dialogs.h"
-#include "web/web_position_service.h"
-#include "batch_jobs.h"
+#include "batch/batch_dialogs.h"
+#include "batch/web_position_service.h"
+#include "batch/batch_jobs.h"
 #include "widgets/check_list_view.h"
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/demo_utils.h"
 #include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #if __has_include("batch/batch_push_dialog.h")
-#include "batch/batch_push_dialog.h"
-#include "position_service.h"
+#include "batch_push_dialog.h"
+#include "web/position_service.h"
 
 #include <mutex>
 #include <vector>
