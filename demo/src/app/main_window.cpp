@@ -9,7 +9,7 @@
 #include "widgets/gb_text.h"
 #include "info_query.h"
 #include "widgets/ip_address_edit.h"
-#include "login_dialog.h"
+#include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
 

@@ -3,7 +3,7 @@
 #include "batch_row_dialog.h"
 #include "core/demo_constants.h"
 #include "widgets/gb_text.h"
-#include "app/login_dialog.h"
+#include "widgets/demo_utils.h"
 #include "widgets/ui_prompts.h"
 
 #include <QGridLayout>
