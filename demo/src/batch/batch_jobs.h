@@ -134,11 +134,6 @@ bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int
 bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours);
 bool OnlineStep(SdkApi& sdk, int handle, int enable);
 
-// ---- Batch push --------------------------------------------------------------
-
-// The heartbeat type of the three boxes: none, normal, comet tested in that order.
-int HeartbeatType(bool none, bool normal, bool comet);
-
 // ---- Batch firmware upgrade ------------------------------------------------
 
 // Statuses of the upgrade progress.

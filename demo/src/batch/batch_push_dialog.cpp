@@ -3,6 +3,7 @@
 #include "widgets/check_list_view.h"
 #include "core/demo_clock.h"
 #include "core/demo_constants.h"
+#include "core/heartbeat_type.h"
 #include "widgets/gb_text.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
