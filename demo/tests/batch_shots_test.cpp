@@ -24,6 +24,17 @@ QString ShotsDir() {
   return dir;
 }
 
+// A position service that never starts and reads and writes nothing, so the
+// pictures show no file's positions.
+class NoPositionService final : public PositionService {
+ public:
+  std::vector<DeviceEntry> load() override { return {}; }
+  void save(const std::vector<DeviceEntry>&) override {}
+  bool start(int) override { return false; }
+  void stop() override {}
+  bool isRunning() const override { return false; }
+};
+
 void Save(QWidget* w, const char* name) {
   w->resize(w->sizeHint().expandedTo(QSize(640, 420)));
   w->show();

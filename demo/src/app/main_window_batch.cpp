@@ -4,7 +4,6 @@
 #include "main_window.h"
 
 #include "batch/batch_dialogs.h"
-#include "batch/web_position_service.h"
 #include "batch/batch_jobs.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_constants.h"
@@ -33,10 +32,8 @@ std::vector<std::string> ToStd(const QStringList& list) {
 
 void CkxBaylaneTestDlg::connectBatchButtons(BatchDialogFactory* dialogs) {
   if (dialogs == nullptr) {
-    auto own = std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
-    // The push dialog's device positions are served by the web service.
-    own->makePositionService = [this] { return std::make_unique<WebPositionService>(sdk_); };
-    own_batch_dialogs_ = std::move(own);
+    own_batch_dialogs_ =
+        std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
     dialogs = own_batch_dialogs_.get();
   }
   batch_dialogs_ = dialogs;

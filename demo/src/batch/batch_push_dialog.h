@@ -35,17 +35,6 @@ class PositionService {
   virtual bool isRunning() const = 0;
 };
 
-// Stands in until the web service exists: it never starts and reads and writes
-// nothing.
-class NoPositionService final : public PositionService {
- public:
-  std::vector<DeviceEntry> load() override { return {}; }
-  void save(const std::vector<DeviceEntry>&) override {}
-  bool start(int) override { return false; }
-  void stop() override {}
-  bool isRunning() const override { return false; }
-};
-
 // The destination nodes of one camera (RootGetDeviceDstNode tried twice; empty
 // nodes when both fail) as a device-list entry: online, made at tick, with the
 // position of the first position-list entry of the same address.

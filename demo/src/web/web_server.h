@@ -1,7 +1,7 @@
 // CWebServer: the demo's small HTTP server. Connections are served on a pool of
 // kConnectionThreads threads, so a client that connects and sends nothing (browsers
 // open such connections in advance) holds one thread, never the service; each
-// connection carries one request. The request callback still runs for one request
+// connection carries one request. The request callback runs for one request
 // at a time, in the order the requests arrived (a ticket taken once the request has
 // been read). Paths the callback does not take are served as files from the folder
 // "web_root" of the working directory (GET and HEAD only, never outside the folder,
