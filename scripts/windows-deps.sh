@@ -16,6 +16,9 @@ case "${1:-}" in i686|x86_64) arch=$1; shift ;; esac
 prefix=$(realpath -m "${1:-build/deps/mingw-$arch}")
 work=$(realpath -m "$prefix.work")
 toolchain=$root/cmake/mingw-$arch.cmake
+# The part of the toolchain that both architectures share (the toolchain file
+# includes it).
+toolchain_common=$root/cmake/mingw-common.cmake
 jobs=$(nproc)
 
 # Private deb-src lists derived from the system's deb lines (deb822 or one-line form).
@@ -35,12 +38,13 @@ apto=(-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$work/apt/part
       -o APT::Sandbox::User="$(id -un)")
 apt-get "${apto[@]}" update -qq
 
-# What would be built: the source versions, the compiler and this script.
+# What would be built: the source versions, the compiler, this script and the
+# toolchain files.
 want=$(printf '%s\n' \
   "jsoncpp $(apt-cache "${apto[@]}" showsrc libjsoncpp-dev | sed -n 's/^Version: //p' | sort -V | tail -n1)" \
   "curl $(apt-cache "${apto[@]}" showsrc curl | sed -n 's/^Version: //p' | sort -V | tail -n1)" \
   "compiler $arch-w64-mingw32-g++-posix $($arch-w64-mingw32-g++-posix -dumpversion)" \
-  "script $(cat "$0" "$toolchain" | sha256sum | cut -c1-16)")
+  "script $(cat "$0" "$toolchain" "$toolchain_common" | sha256sum | cut -c1-16)")
 if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$want" ]; then
   echo "windows dependencies up to date in $prefix"
   exit 0

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "win/adapter_name.h"
-#include "win/kx_thread_calls.h"
+#include "common/kx_thread_calls.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>

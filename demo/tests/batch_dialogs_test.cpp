@@ -8,7 +8,7 @@
 #include "batch/batch_push_dialog.h"
 #include "batch/batch_upgrade_dialog.h"
 #include "widgets/check_list_view.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "widgets/ip_address_edit.h"
 #include "layout_fit.h"
 #include "app/main_window.h"

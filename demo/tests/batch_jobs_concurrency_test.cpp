@@ -3,6 +3,7 @@
 // states, and the upgrade workers.
 #include "batch_fakes.h"
 #include "batch/batch_jobs.h"
+#include "core/heartbeat_type.h"
 
 #include <gtest/gtest.h>
 

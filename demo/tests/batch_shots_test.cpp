@@ -7,7 +7,7 @@
 #include "batch/batch_online_dialog.h"
 #include "batch/batch_push_dialog.h"
 #include "batch/batch_upgrade_dialog.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +23,17 @@ QString ShotsDir() {
   QDir().mkpath(dir);
   return dir;
 }
+
+// A position service that never starts and reads and writes nothing, so the
+// pictures show no file's positions.
+class NoPositionService final : public PositionService {
+ public:
+  std::vector<DeviceEntry> load() override { return {}; }
+  void save(const std::vector<DeviceEntry>&) override {}
+  bool start(int) override { return false; }
+  void stop() override {}
+  bool isRunning() const override { return false; }
+};
 
 void Save(QWidget* w, const char* name) {
   w->resize(w->sizeHint().expandedTo(QSize(640, 420)));

@@ -3,7 +3,7 @@
 // address control, the check-box list and the settings.
 #include "widgets/check_list_view.h"
 #include "demo_fakes.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "widgets/demo_utils.h"
 #include "widgets/gb_text.h"
 #include "widgets/ip_address_edit.h"

@@ -1,6 +1,6 @@
 // The device window over the fake SDK: plate results and their saved images, the
 // cloud seam, snapshot, rename, trigger, pan-tilt, the dialog buttons and closing.
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "device_fakes.h"
 #include "device/device_window.h"
 #include "device/plate_result.h"

@@ -1,6 +1,6 @@
 // The per-camera dialogs over the fake SDK with recorded prompts: captions, what
 // they read at opening, what they write and the messages they show.
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "device/device_dialog_runner.h"
 #include "device/device_dialogs.h"
 #include "device/device_time_dialog.h"

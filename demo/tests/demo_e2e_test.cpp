@@ -19,17 +19,17 @@
 #include "app/adapters.h"
 #include "batch/batch_dialogs.h"
 #include "widgets/check_list_view.h"
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "demo_fakes.h"
 #include "web/demo_httplib.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "batch/batch_upgrade_dialog.h"
 #include "widgets/demo_utils.h"
 #include "app/dialog_factory.h"
 #include "layout_fit.h"
 #include "app/main_window.h"
 #include "sdk/sdk_forwarder.h"
-#include "web/web_position_service.h"
+#include "batch/web_position_service.h"
 
 #include <curl/curl.h>
 #include <json/json.h>

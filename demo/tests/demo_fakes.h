@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/adapters.h"
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "app/dialog_factory.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"

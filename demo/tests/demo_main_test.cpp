@@ -2,7 +2,7 @@
 // recording dialog factory and a fixed clock.
 #include "widgets/check_list_view.h"
 #include "demo_fakes.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "widgets/ip_address_edit.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"

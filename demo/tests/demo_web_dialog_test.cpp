@@ -1,8 +1,8 @@
 // The web service behind the batch push dialog: the dialog's loaded device list
 // is served, a set request updates it, and the close writes "config.txt".
 #include "demo_fakes.h"
-#include "app/demo_settings.h"
-#include "web/web_position_service.h"
+#include "core/demo_settings.h"
+#include "batch/web_position_service.h"
 
 #include <QDir>
 #include <QPushButton>

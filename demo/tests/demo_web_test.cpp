@@ -998,7 +998,7 @@ TEST_F(WebServerThreads, RequestsHaveATimeLimit) {
 
 }  // namespace
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "app/demo_walk.h"
 #include "widgets/gb_text.h"
 

@@ -1,12 +1,12 @@
 // kxsdk::CKxThread: runs one plain function once on a thread of its own (the search
 // thread and the connection monitor threads). The function loops by itself while
 // the flag it watches stays set; Stop clears the wrapper's run flag and joins.
-// Threads are made with the calls of win/kx_thread_calls.h.
+// Threads are made with the calls of common/kx_thread_calls.h.
 #pragma once
 
 #include <atomic>
 
-#include "win/kx_thread_calls.h"
+#include "common/kx_thread_calls.h"
 
 namespace kxsdk {
 

@@ -2,7 +2,7 @@
 // UDP socket options, waiting with a wake-up, and the host's interface and address
 // lookups. platform_posix.cpp implements them for Linux; the Windows build supplies
 // its own file with the same functions, so the discovery classes hold no platform
-// code of their own. (Thread calls live in win/kx_thread_calls.h.)
+// code of their own. (Thread calls live in common/kx_thread_calls.h.)
 #pragma once
 
 #include <cstddef>

@@ -2,13 +2,13 @@
 // condition variable on the monotonic clock, a start signal, a joinable thread,
 // and BasicThread, the base of the threads that call one work step (Run) again and
 // again until they are stopped. They are written against the thread calls of
-// win/kx_thread_calls.h: the POSIX calls on Linux, their Win32 emulation on Windows.
+// common/kx_thread_calls.h: the POSIX calls on Linux, their Win32 emulation on Windows.
 #pragma once
 
 #include <atomic>
 #include <ctime>
 
-#include "win/kx_thread_calls.h"
+#include "common/kx_thread_calls.h"
 
 namespace common {
 

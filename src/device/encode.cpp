@@ -1,7 +1,7 @@
 // GB2312 <-> UTF-8 conversion: the table, the raw converters, the UTF-8 test and the
 // malloc'd conversions of kxsdk::device that request builders and reply parsers use.
 // The Windows build converts through the system's ANSI code page instead
-// (win/encode_win32.cpp) and compiles only the table and its converters here.
+// (device/encode_win32.cpp) and compiles only the table and its converters here.
 #include "device/encode.h"
 
 #include <climits>

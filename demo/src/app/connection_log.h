@@ -2,7 +2,7 @@
 // opened camera, appended from the SDK's monitor threads. Qt-free.
 #pragma once
 
-#include "demo_clock.h"
+#include "core/demo_clock.h"
 
 #include <string>
 

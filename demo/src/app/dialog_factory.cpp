@@ -4,8 +4,8 @@
 
 #include "cloud/cloud_config_dialog.h"
 #include "cloud/cloud_recognizer.h"
-#include "demo_clock.h"
-#include "demo_settings.h"
+#include "core/demo_clock.h"
+#include "core/demo_settings.h"
 #include "device/device_window.h"
 
 LoginOutcome DemoDialogFactory::RunLogin(QWidget* parent, const QString& address) {

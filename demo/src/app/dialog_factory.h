@@ -2,24 +2,14 @@
 // modal dialogs with recorders.
 #pragma once
 
+#include "device/device_window_args.h"
+
 #include <QString>
 
 class QWidget;
 class SdkApi;
 class UiPrompts;
 class DemoSettings;
-
-// What the main window hands the device window.
-struct DeviceWindowArgs {
-  int handle = 0;
-  QString address;
-  QString mac;
-  QString name;
-  int cloudFlag = 0;
-  QString accessKeyId;
-  QString accessKeySecret;
-  QString appId;
-};
 
 struct LoginOutcome {
   bool ok = false;  // the dialog ended with OK

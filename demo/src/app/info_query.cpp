@@ -1,6 +1,6 @@
 #include "info_query.h"
 
-#include "device_store.h"
+#include "core/device_store.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 

@@ -1,7 +1,8 @@
 #include "login_dialog.h"
 
-#include "demo_constants.h"
-#include "demo_settings.h"
+#include "core/demo_constants.h"
+#include "core/demo_settings.h"
+#include "widgets/demo_utils.h"
 #include "widgets/gb_text.h"
 #include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"
@@ -13,22 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <climits>
-
-int ReadDecimal(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  int i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
-  long long value = 0;
-  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-    value = value * 10 + (bytes[i++] - '0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 CLoginDialog::CLoginDialog(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
                            QWidget* parent)

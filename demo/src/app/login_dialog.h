@@ -37,7 +37,3 @@ class CLoginDialog : public QDialog {
   int handle_ = 0;
   int port_ = 0;
 };
-
-// A decimal number as atoi reads it: leading blanks, an optional sign, digits up
-// to the first other character; 0 when there is no digit.
-int ReadDecimal(const QString& text);

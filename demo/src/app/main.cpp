@@ -1,8 +1,8 @@
 // kxBaylaneTest: the demo program. Shows the main window; SIGINT and SIGTERM
 // close it like the window's own close button.
 #include "adapters.h"
-#include "demo_clock.h"
-#include "demo_settings.h"
+#include "core/demo_clock.h"
+#include "core/demo_settings.h"
 #include "demo_walk.h"
 #include "dialog_factory.h"
 #include "main_window.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "connection_log.h"
-#include "device_store.h"
+#include "core/device_store.h"
 #include "dialog_factory.h"
 #include "text_queue.h"
 

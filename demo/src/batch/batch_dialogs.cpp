@@ -3,6 +3,7 @@
 #include "batch_ibeacon_dialog.h"
 #include "batch_lamp_dialog.h"
 #include "batch_online_dialog.h"
+#include "web_position_service.h"
 #include "device/device_dialog_runner.h"
 
 void QtBatchDialogFactory::RunBatchIbeacon(QWidget* parent, const QStringList& addresses) {
@@ -24,7 +25,7 @@ void QtBatchDialogFactory::RunBatchOnline(QWidget* parent, const QStringList& ad
 
 void QtBatchDialogFactory::RunBatchPush(QWidget* parent, const QStringList& addresses) {
   std::unique_ptr<PositionService> service =
-      makePositionService ? makePositionService() : std::make_unique<NoPositionService>();
+      makePositionService ? makePositionService() : std::make_unique<WebPositionService>(sdk_);
   BatchPushConfigDlg dialog(sdk_, prompts_, settings_, clock_, *service, parent);
   for (const QString& address : addresses) dialog.addPushAddress(address);
   dialog.initialise();

@@ -40,7 +40,8 @@ class QtBatchDialogFactory : public BatchDialogFactory {
                        Sleeper& sleeper)
       : sdk_(sdk), prompts_(prompts), settings_(settings), clock_(clock), sleeper_(sleeper) {}
 
-  // Makes the web service of each push dialog (default: one that never starts).
+  // Makes the web service of each push dialog (default: the device-position web
+  // service, WebPositionService).
   std::function<std::unique_ptr<PositionService>()> makePositionService;
 
   void RunBatchIbeacon(QWidget* parent, const QStringList& addresses) override;

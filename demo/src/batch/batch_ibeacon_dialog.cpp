@@ -1,10 +1,10 @@
 #include "batch_ibeacon_dialog.h"
 
 #include "batch_row_dialog.h"
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "widgets/ip_address_edit.h"
-#include "app/login_dialog.h"
+#include "widgets/demo_utils.h"
 #include "widgets/ui_prompts.h"
 
 #include <QGridLayout>

@@ -216,13 +216,6 @@ bool OnlineStep(SdkApi& sdk, int handle, int enable) {
   return sdk.SetDetectOnLineEnable(handle, enable) == 0;
 }
 
-int HeartbeatType(bool none, bool normal, bool comet) {
-  if (none) return KX_HEART_BEAT_NONE;
-  if (normal) return KX_HEART_BEAT_NORMAL;
-  if (comet) return KX_HEART_BEAT_COMET;
-  return KX_HEART_BEAT_NONE;
-}
-
 void UpgradeQueue::Append(const std::vector<std::string>& addresses) {
   std::lock_guard<std::mutex> guard(lock_);
   for (const std::string& address : addresses) entries_.emplace_back(address, false);

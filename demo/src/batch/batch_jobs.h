@@ -5,7 +5,7 @@
 // through callbacks that they turn into queued calls.
 #pragma once
 
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 
 #include "kxBaylineSdk.h"
 
@@ -133,11 +133,6 @@ bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg
 bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode);
 bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours);
 bool OnlineStep(SdkApi& sdk, int handle, int enable);
-
-// ---- Batch push --------------------------------------------------------------
-
-// The heartbeat type of the three boxes: none, normal, comet tested in that order.
-int HeartbeatType(bool none, bool normal, bool comet);
 
 // ---- Batch firmware upgrade ------------------------------------------------
 

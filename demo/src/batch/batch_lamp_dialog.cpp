@@ -2,7 +2,7 @@
 
 #include "widgets/check_list_view.h"
 #include "widgets/demo_utils.h"
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
 #include "widgets/ui_prompts.h"
 

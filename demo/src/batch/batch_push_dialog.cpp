@@ -1,11 +1,11 @@
 #include "batch_push_dialog.h"
 
 #include "widgets/check_list_view.h"
-#include "widgets/demo_utils.h"
-#include "app/demo_clock.h"
-#include "app/demo_constants.h"
+#include "core/demo_clock.h"
+#include "core/demo_constants.h"
+#include "core/heartbeat_type.h"
 #include "widgets/gb_text.h"
-#include "app/login_dialog.h"
+#include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
 

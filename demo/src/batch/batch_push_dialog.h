@@ -5,7 +5,7 @@
 #pragma once
 
 #include "batch_row_dialog.h"
-#include "app/device_store.h"
+#include "core/device_store.h"
 
 #include <atomic>
 #include <memory>
@@ -33,17 +33,6 @@ class PositionService {
   virtual bool start(int port) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
-};
-
-// Stands in until the web service exists: it never starts and reads and writes
-// nothing.
-class NoPositionService final : public PositionService {
- public:
-  std::vector<DeviceEntry> load() override { return {}; }
-  void save(const std::vector<DeviceEntry>&) override {}
-  bool start(int) override { return false; }
-  void stop() override {}
-  bool isRunning() const override { return false; }
 };
 
 // The destination nodes of one camera (RootGetDeviceDstNode tried twice; empty

@@ -1,7 +1,7 @@
 #include "batch_row_dialog.h"
 
 #include "widgets/check_list_view.h"
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "widgets/gb_text.h"
 
 #include <QHeaderView>

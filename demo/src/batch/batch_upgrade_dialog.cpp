@@ -2,7 +2,7 @@
 
 #include "batch_row_dialog.h"
 #include "widgets/check_list_view.h"
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"

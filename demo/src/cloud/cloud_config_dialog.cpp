@@ -1,6 +1,6 @@
 #include "cloud_config_dialog.h"
 
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/ui_prompts.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "area_editor.h"
 
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"

@@ -3,7 +3,7 @@
 // can be tested without a window.
 #pragma once
 
-#include "batch/batch_jobs.h"  // HeartbeatType
+#include "core/heartbeat_type.h"
 
 #include "kxBaylineSdk.h"
 
@@ -129,8 +129,6 @@ struct PushForm {
 QString BuildPushRecords(const PushForm& form, KX_HTTP_SERVER_PARAMETER* server,
                          KX_HTTP_HEART_BEAT_CFG* heartbeat);
 
-// The heartbeat type of the three boxes: 0 (1020), else 1 (1010), else 2 (1011),
-// else 0.
 
 // A click on heartbeat box `clicked` (0..2), now in state `checked`: a box ticked
 // clears the other two, a box cleared ticks them.

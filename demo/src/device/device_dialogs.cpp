@@ -1,7 +1,7 @@
 #include "device_dialogs.h"
 
-#include "app/demo_constants.h"
-#include "app/demo_settings.h"
+#include "core/demo_constants.h"
+#include "core/demo_settings.h"
 #include "widgets/demo_utils.h"
 #include "device_dialog_logic.h"
 #include "widgets/gb_text.h"

@@ -1,9 +1,9 @@
 #include "device_time_dialog.h"
 
 #include "widgets/check_list_view.h"
-#include "app/demo_clock.h"
-#include "app/demo_constants.h"
-#include "app/demo_settings.h"
+#include "core/demo_clock.h"
+#include "core/demo_constants.h"
+#include "core/demo_settings.h"
 #include "device_time_logic.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"

@@ -1,7 +1,7 @@
 // Time and NTP records of the device time dialog, free of widgets.
 #pragma once
 
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "kxBaylineSdk.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "device_window.h"
 
 #include "cloud/cloud_recognizer.h"
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 #include "widgets/demo_utils.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "device_dialog_factory.h"
-#include "app/dialog_factory.h"
+#include "device_window_args.h"
 #include "plate_result.h"
 
 #include "kxBaylineSdk.h"

@@ -1,6 +1,6 @@
 #include "dialog_widgets.h"
 
-#include "app/login_dialog.h"
+#include "widgets/demo_utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "dst_node_dialog.h"
 
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"

@@ -3,7 +3,7 @@
 // names of the saved images.
 #pragma once
 
-#include "app/demo_clock.h"
+#include "core/demo_clock.h"
 
 #include "kxBaylineSdk.h"
 

@@ -1,8 +1,8 @@
 #include "settings_dialogs.h"
 
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/gb_text.h"
-#include "app/login_dialog.h"
+#include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
 

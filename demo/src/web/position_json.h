@@ -3,7 +3,7 @@
 // never throw.
 #pragma once
 
-#include "app/device_store.h"
+#include "core/device_store.h"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 // jsoncpp's styled text, Content-Type "application/json; charset=utf-8".
 #pragma once
 
-#include "app/device_store.h"
+#include "core/device_store.h"
 #include "position_json.h"
 #include "web_server.h"
 

@@ -3,9 +3,9 @@
 // open such connections in advance) holds one thread, never the service; each
 // connection carries one request. The request callback runs for one request at a
 // time, in the order in which the requests were read whole (a ticket taken once the
-// request has been read). Paths the callback does not take are served as files from the folder
-// "web_root" of the working directory (GET and HEAD only, never outside the folder,
-// no listings).
+// request has been read). Paths the callback does not take are served as files
+// from the folder "web_root" of the working directory (GET and HEAD only, never
+// outside the folder, no listings).
 //
 // No client can hold the server: a request body over kMaxBodyBytes is refused with
 // 413 before it is read; a request whose head and body have not arrived within the

@@ -8,8 +8,23 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <climits>
 #include <cstdio>
 #include <unistd.h>
+
+int ReadDecimal(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  int i = 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
+  long long value = 0;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    value = value * 10 + (bytes[i++] - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
 
 QString FormatHex16(unsigned int value) {
   char buffer[20];

@@ -13,6 +13,10 @@ class UiPrompts;
 // The low 16 bits as upper-case hexadecimal with at least two digits: 7 -> "07".
 QString FormatHex16(unsigned int value);
 
+// A decimal number as atoi reads it: leading blanks, an optional sign, digits up
+// to the first other character; 0 when there is no digit.
+int ReadDecimal(const QString& text);
+
 // Reads a hexadecimal text of at most 4 characters the way scanf's "%X" does
 // (leading blanks skipped, an optional "0x", digits up to the first other
 // character). False for a longer text or when no digit was read.

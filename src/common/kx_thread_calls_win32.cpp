@@ -4,7 +4,7 @@
 // here.
 #if defined(_WIN32)
 
-#include "win/kx_thread_calls.h"
+#include "common/kx_thread_calls.h"
 
 #include <windows.h>
 #include <process.h>

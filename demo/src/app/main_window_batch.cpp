@@ -1,13 +1,12 @@
 // The main window's lower half: the lamp-colour, reset, snapshot and periodic
 // trigger jobs on worker threads, the multicast address change, and the buttons
 // that open the batch dialogs.
-#include "app/main_window.h"
+#include "main_window.h"
 
-#include "batch_dialogs.h"
-#include "web/web_position_service.h"
-#include "batch_jobs.h"
+#include "batch/batch_dialogs.h"
+#include "batch/batch_jobs.h"
 #include "widgets/check_list_view.h"
-#include "app/demo_constants.h"
+#include "core/demo_constants.h"
 #include "widgets/demo_utils.h"
 #include "widgets/ip_address_edit.h"
 #include "sdk/sdk_api.h"
@@ -33,10 +32,8 @@ std::vector<std::string> ToStd(const QStringList& list) {
 
 void CkxBaylaneTestDlg::connectBatchButtons(BatchDialogFactory* dialogs) {
   if (dialogs == nullptr) {
-    auto own = std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
-    // The push dialog's device positions are served by the web service.
-    own->makePositionService = [this] { return std::make_unique<WebPositionService>(sdk_); };
-    own_batch_dialogs_ = std::move(own);
+    own_batch_dialogs_ =
+        std::make_unique<QtBatchDialogFactory>(sdk_, prompts_, settings_, clock_, sleeper_);
     dialogs = own_batch_dialogs_.get();
   }
   batch_dialogs_ = dialogs;

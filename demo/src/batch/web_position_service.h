@@ -1,12 +1,10 @@
 // The batch push dialog's PositionService made of the device-position web
 // service: the dialog's device list and lock, "config.txt" and the HTTP server.
-// Header-only, for the dialog factory: makePositionService returns
-// std::make_unique<WebPositionService>(sdk).
+// The batch dialog factory gives each push dialog one.
 #pragma once
 
-#if __has_include("batch/batch_push_dialog.h")
-#include "batch/batch_push_dialog.h"
-#include "position_service.h"
+#include "batch_push_dialog.h"
+#include "web/position_service.h"
 
 #include <mutex>
 #include <vector>
@@ -38,4 +36,3 @@ class WebPositionService final : public PositionService {
   DialogList list_;
   DevicePositionService service_;
 };
-#endif
