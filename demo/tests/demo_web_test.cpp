@@ -82,38 +82,8 @@ struct Reply {
   }
 };
 
-// Sends one raw request to 127.0.0.1:port and reads until the server closes.
-Reply Exchange(int port, const std::string& request) {
-  Reply reply;
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  timeval timeout{10, 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(s);
-    return reply;
-  }
-  ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string raw;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
-  ::close(s);
-  const std::size_t end = raw.find("\r\n\r\n");
-  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
-  reply.status = std::atoi(raw.c_str() + 9);
-  reply.head = raw.substr(0, end);
-  reply.body = raw.substr(end + 4);
-  return reply;
-}
-
-// Like Exchange, but sends from a thread of its own while the reply is read, as a
-// client whose request the server refuses before reading all of it sees it.
-Reply ExchangeWhileSending(int port, const std::string& request) {
-  Reply reply;
+// A socket connected to 127.0.0.1:port with 10-s send and receive time-outs, or -1.
+int ConnectLoopback(int port) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   timeval timeout{10, 0};
   ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -124,8 +94,41 @@ Reply ExchangeWhileSending(int port, const std::string& request) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(s);
-    return reply;
+    return -1;
   }
+  return s;
+}
+
+// Reads until the server closes and splits the HTTP/1.1 reply.
+Reply ReadReply(int s) {
+  Reply reply;
+  std::string raw;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+  const std::size_t end = raw.find("\r\n\r\n");
+  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
+  reply.status = std::atoi(raw.c_str() + 9);
+  reply.head = raw.substr(0, end);
+  reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+// Sends one raw request to 127.0.0.1:port and reads until the server closes.
+Reply Exchange(int port, const std::string& request) {
+  const int s = ConnectLoopback(port);
+  if (s < 0) return Reply();
+  ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+  Reply reply = ReadReply(s);
+  ::close(s);
+  return reply;
+}
+
+// Like Exchange, but sends from a thread of its own while the reply is read, as a
+// client whose request the server refuses before reading all of it sees it.
+Reply ExchangeWhileSending(int port, const std::string& request) {
+  const int s = ConnectLoopback(port);
+  if (s < 0) return Reply();
   std::thread sender([s, &request] {
     std::size_t sent = 0;
     while (sent < request.size()) {
@@ -134,18 +137,10 @@ Reply ExchangeWhileSending(int port, const std::string& request) {
       sent += static_cast<std::size_t>(n);
     }
   });
-  std::string raw;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+  Reply reply = ReadReply(s);
   ::shutdown(s, SHUT_RDWR);  // ends a send still blocked
   sender.join();
   ::close(s);
-  const std::size_t end = raw.find("\r\n\r\n");
-  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return reply;
-  reply.status = std::atoi(raw.c_str() + 9);
-  reply.head = raw.substr(0, end);
-  reply.body = raw.substr(end + 4);
   return reply;
 }
 

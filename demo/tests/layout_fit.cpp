@@ -1,5 +1,7 @@
 #include "layout_fit.h"
 
+#include "widgets/text_fit.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -70,14 +72,7 @@ void CheckTable(const QWidget* window, const QTableView* view, QStringList* faul
 // The width a line edit gives its text: the style's contents rectangle less the
 // text margins and the edit's own margin of 2 px on each side, as it paints.
 int TextAreaWidth(const QLineEdit* edit) {
-  QStyleOptionFrame option;
-  option.initFrom(edit);
-  option.rect = edit->rect();
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
-  if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
-  option.features = QStyleOptionFrame::None;
+  const QStyleOptionFrame option = LineEditFrameOption(edit);
   const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
   const QMargins margins = edit->textMargins();
   return contents.width() - margins.left() - margins.right() - 2 * 2;

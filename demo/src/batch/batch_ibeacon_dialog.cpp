@@ -3,7 +3,7 @@
 #include "batch_row_dialog.h"
 #include "core/demo_constants.h"
 #include "widgets/gb_text.h"
-#include "widgets/ip_address_edit.h"
+#include "widgets/text_fit.h"
 #include "widgets/demo_utils.h"
 #include "widgets/ui_prompts.h"
 

@@ -5,7 +5,7 @@
 #include "widgets/demo_utils.h"
 #include "device_dialog_logic.h"
 #include "widgets/gb_text.h"
-#include "widgets/ip_address_edit.h"
+#include "widgets/text_fit.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
 
