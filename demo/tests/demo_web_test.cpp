@@ -975,6 +975,27 @@ TEST_F(WebServerThreads, SlowClientDoesNotHoldStop) {
   EXPECT_EQ(log_.Calls(), 0u);
 }
 
+// Eight connections that send nothing, or only the start of a request line (as a
+// browser's spare connections do), neither hold Stop nor stay open after it.
+TEST_F(WebServerThreads, IdleConnectionsDoNotHoldStop) {
+  std::vector<int> held;
+  for (int i = 0; i < CWebServer::kConnectionThreads; ++i)
+    held.push_back(OpenIdle(i % 2 ? "GET /get_dev" : ""));
+  // Time for the connection threads to take them up (a connection still waiting
+  // to be taken up cannot hold Stop either).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto begin = std::chrono::steady_clock::now();
+  server_.Stop();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - begin);
+  EXPECT_LT(took.count(), 1000);
+  for (int s : held) {
+    pollfd p{s, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 3000), 1) << "the server left a connection open";
+  }
+  EXPECT_EQ(log_.Calls(), 0u);
+}
+
 // A request has a time of its own for its head and body: a client that sends a
 // byte a second, never 5 s apart, is dropped when that time is up, and the server
 // serves on.

@@ -372,9 +372,9 @@ void CWebServer::ArrivalOrder::Leave() {
 int CWebServer::ArrivalOrder::Waiting() const {
   std::lock_guard<std::mutex> guard(lock_);
   if (closed_) return 0;
-  // The tickets taken and not yet served, less the one at the callback.
-  const std::uint64_t open = next_ticket_ - serving_;
-  return open > 0 ? static_cast<int>(open - 1) : 0;
+  // The tickets taken and not yet served, less the one at the callback (none
+  // between one request's leaving and the next one's entering).
+  return static_cast<int>(next_ticket_ - serving_) - (inside_ ? 1 : 0);
 }
 
 void CWebServer::ArrivalOrder::Close() {
