@@ -1,6 +1,7 @@
 // Firmware upload through a session against the camera simulator: every outcome of
 // the camera and its progress code, the request on the wire, a second upload while
-// one runs, a session destroyed mid-upload, and threads reclaimed after each upload.
+// one runs, the next upload started as soon as the last one's outcome is seen, a
+// session destroyed mid-upload, and threads reclaimed after each upload.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -207,6 +208,36 @@ TEST_P(FirmwareUpload, EachUploadsThreadIsReclaimed) {
   // The last upload's thread is joined by the next Start or by the destructor; the
   // simulator's own workers may come and go, so allow for the one not yet joined.
   EXPECT_LE(ThreadCount(), threads + 1);
+}
+
+// An upload whose worker lingers between storing its outcome and leaving its loop,
+// as a busy machine may make it: the window in which a caller that saw the outcome
+// starts the next upload.
+class LingeringUpload : public KxUpdateHttp {
+ public:
+  ~LingeringUpload() override { Stop(); }
+  int Stop() override {
+    if (std::this_thread::get_id() != owner_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return KxUpdateHttp::Stop();
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+};
+
+TEST_P(FirmwareUpload, OutcomeSeenTheNextUploadStarts) {
+  LingeringUpload upload;
+  const std::string cookie = device->GetCookie();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(upload.Start("127.0.0.1", static_cast<unsigned short>(sim.port()), Path(),
+                             cookie.c_str(), file.c_str(), "file"));
+    ASSERT_TRUE(WaitUntil([&] { return upload.GetUpdateState() == UPDATE_FINISHED; }));
+    EXPECT_EQ(upload.GetUpdateError(), UPDATE_ERROR_SUCCESS);
+  }
+  EXPECT_EQ(sim.Requests().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, FirmwareUpload,

@@ -102,8 +102,14 @@ bool KxUpdateHttp::Start(const char* ip, unsigned short port, const char* path,
     return false;
   }
   std::lock_guard<std::mutex> lock(start_mutex_);
-  // A running upload keeps its texts and its state: nothing is touched.
-  if (IsRun()) return false;
+  if (IsRun()) {
+    // A running upload keeps its texts and its state: nothing is touched.
+    const UPDATE_STATE state = state_.load();
+    if (state != UPDATE_FINISHED && state != UPDATE_FAILED) return false;
+    // This upload has stored its outcome and is only leaving its loop: a caller who
+    // saw that outcome may start the next upload, so the ending thread is awaited.
+    Stop();
+  }
   ip_ = ip;
   port_ = port;
   path_ = path;

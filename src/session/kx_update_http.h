@@ -58,7 +58,9 @@ class KxUpdateHttp : public common::BasicThread {
   bool Init();
 
   // Starts one upload on the thread. False, touching nothing, while an upload runs
-  // or when a text is null or the thread can't start. An empty field name means "file".
+  // or when a text is null or the thread can't start. An upload whose outcome is
+  // stored no longer runs: its thread is awaited and the new upload starts. An empty
+  // field name means "file".
   bool Start(const char* ip, unsigned short port, const char* path, const char* cookie,
              const char* file);
   bool Start(const char* ip, unsigned short port, const char* path, const char* cookie,
