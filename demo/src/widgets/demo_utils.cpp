@@ -92,10 +92,11 @@ bool WriteTextFile(const QString& path, const QByteArray& text) {
 
 // --- typed addresses and ports -----------------------------------------------------
 
+const char kAddressNumberPattern[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
+
 bool IsWholeAddress(const QString& text) {
-  // One number: 0 to 255 without a leading zero.
-  static const QString number = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
-  static const QRegularExpression whole(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(number));
+  static const QRegularExpression whole(
+      QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(QLatin1String(kAddressNumberPattern)));
   return whole.match(text).hasMatch();
 }
 

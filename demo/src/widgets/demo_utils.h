@@ -24,6 +24,8 @@ bool ParseHex16(const QString& text, std::uint16_t* value);
 
 // --- typed addresses and ports -----------------------------------------------------
 
+// One number of an address as a regular expression: 0 to 255 without a leading zero.
+extern const char kAddressNumberPattern[];
 // True for a whole IPv4 address as the camera and the library read it: four
 // decimal numbers of 0 to 255 joined by dots, nothing else. A number with a
 // leading zero ("010") is refused, since address parsers read it as octal.

@@ -9,16 +9,9 @@
 
 #include <algorithm>
 
-namespace {
-
-// One number of an address, 0 to 255 without a leading zero.
-const char kOctet[] = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
-
-}  // namespace
-
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent) {
   // While typing, a number may still be empty.
-  const QString octet = QLatin1String(kOctet) + QLatin1Char('?');
+  const QString octet = QLatin1String(kAddressNumberPattern) + QLatin1Char('?');
   const QRegularExpression pattern(QStringLiteral("^%1(?:\\.%1){0,3}$").arg(octet));
   setValidator(new QRegularExpressionValidator(pattern, this));
 }
