@@ -13,6 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const SetRequestEntry& request : requests) {
     const DeviceEntry& entry = request.entry;
     if (entry.relation.dev_addr[sizeof entry.relation.dev_addr - 1] != '\0') __builtin_trap();
+    // Every element can be named, and one to be applied holds only whole node
+    // addresses with a known direction.
+    if (request.name.empty()) __builtin_trap();
+    if (!request.valid) continue;
+    for (const KX_DEVICE_DST_NODE& node : entry.relation.dis_addr) {
+      if (node.s_addr[sizeof node.s_addr - 1] != '\0' || node.pos > 2) __builtin_trap();
+      if (node.s_addr[0] != '\0' && !IsWholeAddressText(node.s_addr)) __builtin_trap();
+    }
   }
   std::vector<DeviceEntry> entries;
   ParseDevicePosList(text, &entries);

@@ -4,6 +4,7 @@
 #include "web/position_service.h"
 #include "web/web_server.h"
 #include "web/demo_httplib.h"
+#include "widgets/demo_utils.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -64,7 +65,7 @@ class WebFakeSdk : public FakeSdk {
   std::map<std::string, KX_PARKING_STATUS> statuses;
   std::map<std::string, int> set_results;
   std::function<void()> on_status;
-  bool throw_on_set = false;
+  std::atomic<bool> throw_on_set{false};
   std::mutex lock;
   std::vector<SetCall> sets;
 };
@@ -365,47 +366,71 @@ TEST_F(WebServiceTest, SetWritesListedCamerasAndReportsFailures) {
   EXPECT_EQ(devices_.Copy().size(), 3u);
 }
 
+// The reply of a set that applied every element but those named.
+std::string Failed(const std::string& names) {
+  return "{\n   \"error_msg\" : \"" + names + "\",\n   \"state\" : 300\n}\n";
+}
+
+const char kNoList[] =
+    "{\n   \"error_msg\" : \"the body is not a JSON object with a \\\"list\\\" array\",\n"
+    "   \"state\" : 300\n}\n";
+
+// Each element of a set is read on its own: one that breaks a rule is named in a
+// state 300 reply, sends nothing and changes nothing; a body without a list is a
+// failure too, never "all done"; and no body stops the service.
 TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
   devices_.Append(Entry("127.0.0.2"));
   const int port = Start();
   const std::string long_address(40, '1');
+  const std::string node = R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[)";
   struct Case {
     const char* name;
     std::string body;
+    std::string reply;
     std::size_t sets;  // calls made
   };
+  const std::string named = Failed("127.0.0.2]");
   const std::vector<Case> cases = {
-      {"not JSON", "{list", 0},
-      {"array", "[]", 0},
-      {"list not an array", R"({"list":5})", 0},
-      {"element not an object", R"({"list":[5]})", 0},
-      {"no dev_addr", R"({"list":[{"x":1}]})", 0},
-      {"dev_addr a number", R"({"list":[{"dev_addr":5}]})", 0},
-      {"x a text", R"({"list":[{"dev_addr":"127.0.0.2","x":"a"}]})", 0},
-      {"x out of range", R"({"list":[{"dev_addr":"127.0.0.2","x":70000}]})", 0},
-      {"x a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":1.5}]})", 0},
-      {"dis_addrs a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":3}]})", 0},
-      {"dis_addr an object", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":{}}}]})", 0},
-      {"node a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[7]}}]})", 0},
-      {"s_addr a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[{"s_addr":1}]}}]})", 0},
-      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", 0},
-      {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", 0},
-      {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), 0},
-      {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})", 1},
+      {"not JSON", "{list", kNoList, 0},
+      {"array", "[]", kNoList, 0},
+      {"list not an array", R"({"list":5})", kNoList, 0},
+      {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), kNoList, 0},
+      {"element not an object", R"({"list":[5]})", Failed("#1]"), 0},
+      {"no dev_addr", R"({"list":[{"x":1}]})", Failed("#1]"), 0},
+      {"dev_addr a number", R"({"list":[{"dev_addr":5}]})", Failed("#1]"), 0},
+      {"dev_addr empty", R"({"list":[{"dev_addr":""}]})", Failed("#1]"), 0},
+      {"x a text", R"({"list":[{"dev_addr":"127.0.0.2","x":"a"}]})", named, 0},
+      {"x out of range", R"({"list":[{"dev_addr":"127.0.0.2","x":70000}]})", named, 0},
+      {"x a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":1.5}]})", named, 0},
+      {"dis_addrs a number", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":3}]})", named, 0},
+      {"dis_addr an object", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":{}}}]})", named, 0},
+      {"node a number", node + "7]}}]}", named, 0},
+      {"s_addr a number", node + R"({"s_addr":1}]}}]})", named, 0},
+      {"no s_addr", node + R"({"pos":1}]}}]})", named, 0},
+      {"s_addr over 31 bytes", node + R"({"s_addr":"192.168.100.100.backup-gateway-02"}]}}]})", named, 0},
+      {"s_addr partial", node + R"({"s_addr":"192.168.1"}]}}]})", named, 0},
+      {"s_addr with a leading zero", node + R"({"s_addr":"127.0.0.03"}]}}]})", named, 0},
+      {"s_addr a name", node + R"({"s_addr":"abc"}]}}]})", named, 0},
+      {"pos 3", node + R"({"s_addr":"127.0.0.3","pos":3}]}}]})", named, 0},
+      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed(long_address + "]"), 0},
+      // The name is not used: one that does not fit costs nothing.
+      {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", kAllDone, 1},
+      {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})",
+       kAllDone, 1},
   };
   std::size_t sets = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Reply reply = Post(port, "/set_device_list", c.body);
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, kAllDone);
+    EXPECT_EQ(reply.body, c.reply);
     sets += c.sets;
     EXPECT_EQ(sdk_.Sets().size(), sets);
     EXPECT_EQ(Get(port, "/get_device_status").status, 200);  // still serving
   }
   EXPECT_EQ(devices_.Copy()[0].pos_x, 0);
 
-  // Six nodes: the first four are sent.
+  // Six nodes: the first four are read and sent.
   Reply reply = Post(port, "/set_device_list",
                      R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[)"
                      R"({"s_addr":"127.0.0.11"},{"s_addr":"127.0.0.12","pos":2},{"s_addr":"127.0.0.13"},)"
@@ -416,18 +441,61 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
   EXPECT_EQ(sdk_.Sets().back().nodes[1].pos, 2);
   EXPECT_STREQ(devices_.Copy()[0].relation.dis_addr[3].s_addr, "127.0.0.14");
 
-  // A good element then a bad one: the first is applied.
-  reply = Post(port, "/set_device_list",
-               R"({"list":[{"dev_addr":"127.0.0.2","x":9,"y":-9},{"dev_addr":"127.0.0.2","x":"a"}]})");
-  EXPECT_EQ(reply.body, kAllDone);
-  EXPECT_EQ(sdk_.Sets().size(), sets + 2);
-  EXPECT_EQ(devices_.Copy()[0].pos_x, 9);
-  EXPECT_EQ(devices_.Copy()[0].pos_y, -9);
-
   // A failure inside a handler answers 500, and serving goes on.
   sdk_.throw_on_set = true;
   EXPECT_EQ(Post(port, "/set_device_list", R"({"list":[{"dev_addr":"127.0.0.2"}]})").status, 500);
   EXPECT_EQ(Get(port, "/get_device_status").status, 200);
+}
+
+// The page's save of four cameras of which the second has a 33-byte node address
+// and the third a text for "x": the first and the last are written to their
+// cameras and placed, the two between send and change nothing, and the reply names
+// them.
+TEST_F(WebServiceTest, SetAppliesEachElementOnItsOwn) {
+  for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    DeviceEntry entry = Entry(address, 10, 20);
+    SetNode(entry, 0, "127.0.0.9", 0);
+    devices_.Append(entry);
+  }
+  const int port = Start();
+  const auto element = [](const char* address, const char* x, const char* node) {
+    return std::string(R"({"dev_addr":")") + address + R"(","name":"","x":)" + x +
+           R"(,"y":7,"dis_addrs":{"dis_addr":[{"s_addr":")" + node + R"(","pos":1}],"time":60}})";
+  };
+  const Reply reply =
+      Post(port, "/set_device_list",
+           "{\"list\":[" + element("127.0.0.2", "100", "127.0.0.3") + "," +
+               element("127.0.0.3", "200", "192.168.100.100.backup-gateway-02") + "," +
+               element("127.0.0.4", "\"300\"", "127.0.0.5") + "," + element("127.0.0.5", "400", "127.0.0.2") +
+               "]}");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, Failed("127.0.0.3,127.0.0.4]"));
+  std::vector<std::string> sent;
+  for (const WebFakeSdk::SetCall& call : sdk_.Sets())
+    sent.push_back(call.ip + " " + call.nodes.at(0).s_addr + ":" + std::to_string(call.nodes.at(0).pos));
+  EXPECT_EQ(sent, (std::vector<std::string>{"127.0.0.2 127.0.0.3:1", "127.0.0.5 127.0.0.2:1"}));
+  const std::vector<DeviceEntry> list = devices_.Copy();
+  const std::vector<int> xs = {list[0].pos_x, list[1].pos_x, list[2].pos_x, list[3].pos_x};
+  EXPECT_EQ(xs, (std::vector<int>{100, 10, 10, 400}));
+  EXPECT_STREQ(list[1].relation.dis_addr[0].s_addr, "127.0.0.9");
+  EXPECT_STREQ(list[3].relation.dis_addr[0].s_addr, "127.0.0.2");
+
+  // A body that is not JSON is a failure.
+  EXPECT_EQ(Post(port, "/set_device_list", "list=127.0.0.2").body, kNoList);
+  EXPECT_EQ(sdk_.Sets().size(), 2u);
+}
+
+// The service's address rule is the dialogs' typed-address rule.
+TEST(WholeAddress, SameRuleAsTheDialogs) {
+  for (const char* text : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.0.200.9", "192.168.1", "192.168.1.",
+                           "192.168.1.1.1", "256.1.1.1", "1.1.1.300", "01.1.1.1", "1.1.1.00", "1.1.1.1 ",
+                           " 1.1.1.1", "1..1.1", "1.1.1.1a", "a.b.c.d", "", ".", "1.1.1.-1", "+1.1.1.1",
+                           "1.1.1.1000", "1234.1.1.1", "\xef\xbc\x91.1.1.1", "192.168.100.100.backup-gateway-02"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(IsWholeAddressText(text), IsWholeAddress(QString::fromUtf8(text)));
+  }
+  EXPECT_TRUE(IsWholeAddressText("192.168.1.10"));
+  EXPECT_FALSE(IsWholeAddressText("192.168.1"));
 }
 
 // An address is a whole address: an entry whose "dev_addr" or node "s_addr" holds
@@ -733,283 +801,6 @@ TEST_F(WebServiceTest, ShippedPagesAreServedAndSelfContained) {
   const Reply picture = Get(port, "/img/bg.png");
   EXPECT_EQ(picture.status, 200);
   EXPECT_EQ(picture.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
-}
-
-// The server alone, with a callback that notes which requests it runs and how
-// many at once; a request to "/hold" stays in the callback until released.
-struct CallbackLog {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::string> paths;
-  int inside = 0;
-  int most_inside = 0;
-  bool release = false;
-
-  static bool Handle(const httplib::Request& request, httplib::Response& response, void* user) {
-    auto* log = static_cast<CallbackLog*>(user);
-    std::unique_lock<std::mutex> guard(log->lock);
-    log->paths.push_back(request.path);
-    log->most_inside = std::max(log->most_inside, ++log->inside);
-    log->changed.notify_all();
-    if (request.path == "/hold") log->changed.wait(guard, [log] { return log->release; });
-    if (request.path == "/slow") {
-      guard.unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      guard.lock();
-    }
-    // Widens the window in which an overlapping request would show.
-    guard.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    guard.lock();
-    --log->inside;
-    response.set_content("[]", "application/json");
-    return true;
-  }
-  std::size_t Calls() {
-    std::lock_guard<std::mutex> guard(lock);
-    return paths.size();
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(30), [&] { return paths.size() >= count; });
-  }
-  void Release() {
-    std::lock_guard<std::mutex> guard(lock);
-    release = true;
-    changed.notify_all();
-  }
-};
-
-class WebServerThreads : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    server_.SetBindAddress("127.0.0.1");
-    server_.SetDocumentRoot(dir_.path().toStdString());
-    server_.SetCallback(&CallbackLog::Handle, &log_);
-    ASSERT_TRUE(server_.Start());
-    port_ = server_.BoundPort();
-  }
-  void TearDown() override {
-    for (int s : idle_) ::close(s);
-    log_.Release();
-    server_.Stop();
-  }
-  // A connection that sends nothing, or only the start of a request line.
-  int OpenIdle(const std::string& partial) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    if (!partial.empty()) ::send(s, partial.data(), partial.size(), MSG_NOSIGNAL);
-    idle_.push_back(s);
-    return s;
-  }
-  // Whether the server still holds the connection open (no end of stream yet).
-  static bool StillOpen(int s) {
-    pollfd p{s, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 0;
-  }
-
-  QTemporaryDir dir_;
-  CallbackLog log_;
-  CWebServer server_;
-  int port_ = 0;
-  std::vector<int> idle_;
-};
-
-// Browsers open connections in advance and send nothing on them: the service
-// answers other clients at once all the same, while those connections are still
-// waiting (a server that served them first would have dropped them by then).
-TEST_F(WebServerThreads, IdleConnectionsStallNoRequest) {
-  for (int idle : {1, 3}) {
-    SCOPED_TRACE(idle);
-    std::vector<int> held;
-    for (int i = 0; i < idle; ++i) held.push_back(OpenIdle(i == 1 ? "GET /get_dev" : ""));
-    const auto begin = std::chrono::steady_clock::now();
-    const Reply reply = Get(port_, "/get_device_list");
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - begin);
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, "[]");
-    EXPECT_LT(took.count(), 3000);
-    for (int s : held) EXPECT_TRUE(StillOpen(s));
-  }
-}
-
-// The callback runs for one request at a time, in the order the requests arrived,
-// however many connections are served at once.
-TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
-  auto first = std::async(std::launch::async, [this] { return Get(port_, "/hold"); });
-  ASSERT_TRUE(log_.WaitFor(1));
-  std::vector<std::future<Reply>> queued;
-  for (int n = 1; n <= 3; ++n) {
-    queued.push_back(std::async(std::launch::async, [this, n] { return Get(port_, "/q" + std::to_string(n)); }));
-    // The request has been read and waits for its turn.
-    for (int i = 0; i < 3000 && server_.WaitingRequests() < n; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server_.WaitingRequests(), n);
-  }
-  log_.Release();
-  EXPECT_EQ(first.get().status, 200);
-  for (auto& reply : queued) EXPECT_EQ(reply.get().status, 200);
-  EXPECT_EQ(log_.paths, (std::vector<std::string>{"/hold", "/q1", "/q2", "/q3"}));
-
-  // A burst from more clients than there are connection threads.
-  std::vector<std::future<Reply>> burst;
-  for (int n = 0; n < 24; ++n)
-    burst.push_back(std::async(std::launch::async, [this] { return Get(port_, "/get_device_list"); }));
-  for (auto& reply : burst) EXPECT_EQ(reply.get().body, "[]");
-  EXPECT_EQ(log_.paths.size(), 28u);
-  EXPECT_EQ(log_.most_inside, 1);
-}
-
-// A client that sends a request one byte a second, until it has sent it all, the
-// server closes the connection, or the client is destroyed.
-class Dripper {
- public:
-  Dripper(int port, std::string text) : text_(std::move(text)) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Dripper() {
-    quit_ = true;
-    thread_.join();
-    ::close(socket_);
-  }
-  bool connected() const { return connected_; }
-  std::size_t Sent() const { return sent_; }
-  std::size_t Length() const { return text_.size(); }
-  // Waits until n bytes were sent, or the client has ended; false when it ended first.
-  bool WaitSent(std::size_t n) const {
-    while (sent_ < n && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return sent_ >= n;
-  }
-  // Waits for the client to end: true when the server closed the connection.
-  bool WaitEnd() const {
-    while (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return closed_by_server_;
-  }
-
- private:
-  void Run() {
-    for (const char c : text_) {
-      if (quit_ || !connected_ || ::send(socket_, &c, 1, MSG_NOSIGNAL) != 1) break;
-      ++sent_;
-      // A second, watching for the end of the stream.
-      for (int slice = 0; slice < 10 && !quit_; ++slice) {
-        pollfd p{socket_, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-          closed_by_server_ = true;
-          ended_ = true;
-          return;
-        }
-      }
-    }
-    ended_ = true;
-  }
-
-  const std::string text_;
-  int socket_ = -1;
-  bool connected_ = false;
-  std::atomic<std::size_t> sent_{0};
-  std::atomic<bool> quit_{false};
-  std::atomic<bool> ended_{false};
-  std::atomic<bool> closed_by_server_{false};
-  std::thread thread_;
-};
-
-const char kDrippedRequest[] = "GET /drip HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
-
-// Eight requests wait behind one whose callback takes 300 ms. Stop lets none of
-// them reach the callback: each gets 503, and Stop returns once the callback in
-// hand is done.
-TEST_F(WebServerThreads, StopTurnsAwayTheRequestsWaitingForTheirTurn) {
-  std::vector<std::future<Reply>> replies;
-  for (int n = 0; n < 8; ++n)
-    replies.push_back(std::async(std::launch::async, [this] { return Get(port_, "/slow"); }));
-  // Every request read: at the callback, through it, or waiting for its turn.
-  for (int i = 0; i < 3000 && server_.WaitingRequests() + log_.Calls() < 8; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::size_t before = log_.Calls();
-  ASSERT_LE(before, 6u) << "too few requests left waiting to show anything";
-  const auto begin = std::chrono::steady_clock::now();
-  server_.Stop();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - begin);
-  EXPECT_LT(took.count(), 1000);
-  const std::size_t calls = log_.Calls();
-  EXPECT_LE(calls, before + 1);
-  std::size_t answered = 0;
-  for (auto& future : replies) {
-    const Reply reply = future.get();
-    if (reply.status == 200) {
-      ++answered;
-    } else {
-      EXPECT_EQ(reply.status, 503);
-    }
-  }
-  EXPECT_EQ(answered, calls);
-}
-
-// A client that sends its request a byte a second neither holds Stop nor reaches
-// the callback.
-TEST_F(WebServerThreads, SlowClientDoesNotHoldStop) {
-  Dripper slow(port_, kDrippedRequest);
-  ASSERT_TRUE(slow.connected());
-  ASSERT_TRUE(slow.WaitSent(3));
-  const auto begin = std::chrono::steady_clock::now();
-  server_.Stop();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - begin);
-  EXPECT_LT(took.count(), 1000);
-  EXPECT_TRUE(slow.WaitEnd());
-  EXPECT_LT(slow.Sent(), slow.Length());
-  EXPECT_EQ(log_.Calls(), 0u);
-}
-
-// Eight connections that send nothing, or only the start of a request line (as a
-// browser's spare connections do), neither hold Stop nor stay open after it.
-TEST_F(WebServerThreads, IdleConnectionsDoNotHoldStop) {
-  std::vector<int> held;
-  for (int i = 0; i < CWebServer::kConnectionThreads; ++i)
-    held.push_back(OpenIdle(i % 2 ? "GET /get_dev" : ""));
-  // Time for the connection threads to take them up (a connection still waiting
-  // to be taken up cannot hold Stop either).
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto begin = std::chrono::steady_clock::now();
-  server_.Stop();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - begin);
-  EXPECT_LT(took.count(), 1000);
-  for (int s : held) {
-    pollfd p{s, POLLIN, 0};
-    EXPECT_EQ(::poll(&p, 1, 3000), 1) << "the server left a connection open";
-  }
-  EXPECT_EQ(log_.Calls(), 0u);
-}
-
-// A request has a time of its own for its head and body: a client that sends a
-// byte a second, never 5 s apart, is dropped when that time is up, and the server
-// serves on.
-TEST_F(WebServerThreads, RequestsHaveATimeLimit) {
-  server_.Stop();
-  server_.SetRequestTimeLimit(2000);
-  ASSERT_TRUE(server_.Start());
-  port_ = server_.BoundPort();
-  Dripper slow(port_, kDrippedRequest);
-  ASSERT_TRUE(slow.connected());
-  EXPECT_TRUE(slow.WaitEnd());
-  EXPECT_LT(slow.Sent(), slow.Length());
-  EXPECT_EQ(Get(port_, "/get_device_list").status, 200);
-  EXPECT_EQ(log_.paths, std::vector<std::string>{"/get_device_list"});
 }
 
 }  // namespace

@@ -4,6 +4,15 @@
 // edited; "保存" posts to /set_device_list only the cameras the user moved or
 // whose nodes the user edited here, and shows the reply.
 //
+// Typed nodes are checked when the field is left, on Enter and at "保存": each
+// item is a whole dotted address (four numbers 0-255 without a leading zero), with
+// ":0", ":1" or ":2" after it or nothing (0). A text with a bad item is named
+// beside the field and kept for its camera (selecting the camera again shows it);
+// that camera is not posted at all, not even a move of it, until the text is
+// corrected, and the reply line says which cameras "保存" left out and why. A
+// camera the service names in a 300 reply keeps its changes for the next "保存";
+// a 300 that names something other than the posted cameras keeps them all.
+//
 // The list may name a camera more than once (the demo lists a camera once per row
 // of its main list); the service reads and writes the first entry of an address,
 // so the page keeps the first one too. A camera at (0, 0) has no position yet: its
@@ -21,9 +30,11 @@
 // limit so that one that never ends does not stop the page.
 "use strict";
 
-// dev_addr -> {entry, element, moved, nodesEdited, changes}. "changes" counts the
-// user's moves and node edits; a save clears a camera's flags only when the count
-// is still what it was when the save took its snapshot.
+// dev_addr -> {entry, element, moved, nodesEdited, badNodes, changes}. "changes"
+// counts the user's moves and node edits; a save clears a camera's flags only when
+// the count is still what it was when the save took its snapshot. "badNodes" is
+// {text, item} while the user's text for the camera's nodes has a bad item, else
+// null.
 const cameras = new Map();
 let selected = null;
 let saving = false;
@@ -37,6 +48,10 @@ const STATUS_LIMIT = 60000;     // ms a status request may take
 const LIST_LIMIT = 30000;       // ms for /get_device_list
 const SAVE_LIMIT = 60000;       // ms for /set_device_list
 const SAVING = "正在保存…";
+const BAD_NODES = "节点地址有误";
+// One number of an address: 0 to 255 without a leading zero.
+const NUMBER = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
+const WHOLE_ADDRESS = new RegExp("^" + NUMBER + "(?:\\." + NUMBER + "){3}$");
 
 function nodesOf(entry) {
   return entry.dis_addrs.dis_addr;
@@ -46,15 +61,20 @@ function nodesText(entry) {
   return nodesOf(entry).map(n => n.s_addr + ":" + n.pos).join(", ");
 }
 
+// The nodes of a typed text ("address" or "address:pos" items joined by commas,
+// the first four taken) and its first bad item: the address when that is not a
+// whole address, else the whole item; null when every item is good.
 function parseNodes(text) {
   const nodes = [];
   for (const part of text.split(",")) {
     const item = part.trim();
     if (!item) continue;
-    const [address, pos] = item.split(":");
-    nodes.push({ s_addr: address.trim(), pos: Math.max(0, Math.min(2, parseInt(pos, 10) || 0)) });
+    const [address, pos, ...rest] = item.split(":").map(t => t.trim());
+    if (!WHOLE_ADDRESS.test(address)) return { nodes: [], bad: address || item };
+    if (rest.length || (pos !== undefined && !/^[012]$/.test(pos))) return { nodes: [], bad: item };
+    nodes.push({ s_addr: address, pos: pos === undefined ? 0 : Number(pos) });
   }
-  return nodes.slice(0, 4);
+  return { nodes: nodes.slice(0, 4), bad: null };
 }
 
 // Two node lists are the same when they name the same addresses with the same
@@ -108,18 +128,39 @@ function placeUnpositioned() {
   }
 }
 
+// What is wrong with the camera's typed nodes, shown beside the field; "" when
+// nothing is.
+function showNodesError(camera) {
+  const bad = camera && camera.badNodes;
+  document.getElementById("nodes_error").textContent =
+      bad ? camera.entry.dev_addr + " 的" + BAD_NODES + ": " + bad.item : "";
+}
+
+// The camera's nodes in the field, or the user's text for them while it has a
+// bad item.
 function showNodes(camera) {
-  fieldText = camera ? nodesText(camera.entry) : "";
+  fieldText = !camera ? "" : camera.badNodes ? camera.badNodes.text : nodesText(camera.entry);
   document.getElementById("nodes").value = fieldText;
+  showNodesError(camera);
 }
 
 // Takes the text of the nodes field into the selected camera when the user
-// changed the text and it names other nodes than the camera has.
+// changed the text and it names other nodes than the camera has. A text with a
+// bad item is kept as the camera's unsaved edit and holds the camera back from
+// "保存" until the user corrects it.
 function applyNodes() {
   const field = document.getElementById("nodes");
   if (!selected || field.value === fieldText) return;
   fieldText = field.value;
-  const nodes = parseNodes(field.value);
+  const { nodes, bad } = parseNodes(field.value);
+  if (bad !== null) {
+    selected.badNodes = { text: field.value, item: bad };
+    selected.changes++;
+    showNodesError(selected);
+    return;
+  }
+  selected.badNodes = null;
+  showNodesError(selected);
   if (sameNodes(nodes, nodesOf(selected.entry))) return;
   selected.entry.dis_addrs.dis_addr = nodes;
   selected.nodesEdited = true;
@@ -146,7 +187,7 @@ function makeMarker(entry) {
     el.appendChild(line);
   }
   el.querySelector(".free").textContent = "空闲/总数: -/-";
-  const camera = { entry, element: el, moved: false, nodesEdited: false, changes: 0 };
+  const camera = { entry, element: el, moved: false, nodesEdited: false, badNodes: null, changes: 0 };
   el.addEventListener("pointerdown", event => {
     select(camera);
     const startX = event.clientX, startY = event.clientY;
@@ -232,13 +273,22 @@ async function pollStatus() {
   setTimeout(pollStatus, STATUS_PAUSE);
 }
 
+// "未保存: a, b (节点地址有误)" for the cameras a save leaves unsaved; "" for none.
+function unsavedText(refused, held) {
+  const names = refused.map(c => c.entry.dev_addr)
+      .concat(held.map(c => c.entry.dev_addr + " (" + BAD_NODES + ")"));
+  return names.length ? "未保存: " + names.join(", ") : "";
+}
+
 async function save() {
   if (saving) return;
   applyNodes();
   const out = document.getElementById("reply");
   const button = document.getElementById("save");
-  if (![...cameras.values()].some(c => c.moved || c.nodesEdited)) {
-    out.textContent = "没有改动";
+  const held = [...cameras.values()].filter(c => c.badNodes);
+  const changed = [...cameras.values()].filter(c => (c.moved || c.nodesEdited) && !c.badNodes);
+  if (!changed.length) {
+    out.textContent = held.length ? unsavedText([], held) : "没有改动";
     return;
   }
   saving = true;
@@ -249,7 +299,6 @@ async function save() {
     // the user did not edit takes the nodes the service holds now, which may have
     // been written since this page loaded.
     const current = await fetchList();
-    const changed = [...cameras.values()].filter(c => c.moved || c.nodesEdited);
     const snapshot = new Map(changed.map(c => [c, c.changes]));
     const list = [];
     for (const camera of changed) {
@@ -268,17 +317,28 @@ async function save() {
     }
     const result = await fetchJson("/set_device_list",
                                    { method: "POST", body: JSON.stringify({ list }) }, SAVE_LIMIT);
-    out.textContent = result.state + " " + result.error_msg;
-    // Cameras named in a failure, and cameras changed again while the save was on
-    // its way, keep their flags for the next "保存".
-    const failed = result.state === 200 ? [] : String(result.error_msg).replace(/]$/, "").split(",");
+    // A failure names the refused cameras ("a,b]"). When it names anything else
+    // (an element by its place, a message), which of the posted cameras were
+    // stored is not known, and all of them are taken as refused.
+    let refused = [];
+    if (result.state !== 200) {
+      const names = String(result.error_msg).replace(/]$/, "").split(",");
+      refused = changed.filter(c => names.includes(c.entry.dev_addr));
+      if (names.some(name => !changed.some(c => c.entry.dev_addr === name))) refused = changed;
+    }
+    // Refused cameras, and cameras changed again while the save was on its way,
+    // keep their flags for the next "保存".
     for (const [camera, changes] of snapshot) {
-      if (!failed.includes(camera.entry.dev_addr) && camera.changes === changes)
+      if (!refused.includes(camera) && camera.changes === changes)
         camera.moved = camera.nodesEdited = false;
     }
+    const unsaved = unsavedText(refused, held);
+    out.textContent = result.state + " " + result.error_msg + (unsaved ? "; " + unsaved : "");
   } catch (e) {
-    out.textContent = e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"
-                                              : "保存失败: " + (e.message || e);
+    const unsaved = unsavedText([], held);
+    out.textContent = (e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"
+                                               : "保存失败: " + (e.message || e)) +
+                      (unsaved ? "; " + unsaved : "");
   } finally {
     saving = false;
     button.disabled = false;
@@ -287,6 +347,9 @@ async function save() {
 
 document.getElementById("save").addEventListener("click", save);
 document.getElementById("nodes").addEventListener("change", applyNodes);
+document.getElementById("nodes").addEventListener("keydown", event => {
+  if (event.key === "Enter" && !event.isComposing) applyNodes();
+});
 loadList().then(pollStatus, () => {
   document.getElementById("reply").textContent = "设备列表获取失败";
 });

@@ -73,15 +73,8 @@ bool ReadPosition(const Json::Value& object, DeviceEntry* entry) {
   return true;
 }
 
-// One element of a set request's "list" into *out; false when it breaks a rule.
-bool ReadSetElement(const Json::Value& element, SetRequestEntry* out) {
-  if (!element.isObject()) return false;
-  DeviceEntry* const entry = &out->entry;
-  KX_DEVICE_RELATION& relation = entry->relation;
-  if (!ReadText(element, "dev_addr", relation.dev_addr, true, &out->whole)) return false;
-  out->address = element["dev_addr"].asString();
-  if (!ReadText(element, "name", relation.name, false)) return false;
-  if (!ReadPosition(element, entry)) return false;
+// Reads the nodes of a set element into the relation; false when one breaks a rule.
+bool ReadNodes(const Json::Value& element, KX_DEVICE_RELATION* relation) {
   const Json::Value* addrs = Member(element, "dis_addrs");
   if (addrs == nullptr) return true;
   if (!addrs->isObject()) return false;
@@ -93,25 +86,71 @@ bool ReadSetElement(const Json::Value& element, SetRequestEntry* out) {
   for (Json::ArrayIndex i = 0; i < count; ++i) {
     const Json::Value& node = (*nodes)[i];
     if (!node.isObject()) return false;
-    KX_DEVICE_DST_NODE& slot = relation.dis_addr[i];
+    KX_DEVICE_DST_NODE& slot = relation->dis_addr[i];
+    bool whole = true;
+    if (!ReadText(node, "s_addr", slot.s_addr, true, &whole) || !whole ||
+        !IsWholeAddressText(slot.s_addr))
+      return false;
     long long pos = 0;
-    if (!ReadText(node, "s_addr", slot.s_addr, false, &out->whole)) return false;
-    if (!ReadInteger(node, "pos", 0, 65535, &pos)) return false;
+    if (!ReadInteger(node, "pos", 0, 2, &pos)) return false;
     slot.pos = static_cast<std::uint16_t>(pos);
   }
   return true;
 }
 
+// One element of a set request's "list" into *out; false when it breaks a rule.
+// out->name is set first, so that a bad element can be named.
+bool ReadSetElement(const Json::Value& element, SetRequestEntry* out) {
+  if (!element.isObject()) return false;
+  DeviceEntry* const entry = &out->entry;
+  KX_DEVICE_RELATION& relation = entry->relation;
+  const Json::Value* address = Member(element, "dev_addr");
+  if (address != nullptr && address->isString() && !address->asString().empty())
+    out->name = address->asString();
+  bool whole = true;
+  if (!ReadText(element, "dev_addr", relation.dev_addr, true, &whole) || !whole ||
+      relation.dev_addr[0] == '\0')
+    return false;
+  // The name is not used: one that does not fit is left out, not held against
+  // the element.
+  bool name_whole = true;
+  if (!ReadText(element, "name", relation.name, false, &name_whole) || !name_whole)
+    std::memset(relation.name, 0, sizeof relation.name);
+  return ReadPosition(element, entry) && ReadNodes(element, &relation);
+}
+
 }  // namespace
+
+bool IsWholeAddressText(const std::string& text) {
+  std::size_t at = 0;
+  for (int number = 0; number < 4; ++number) {
+    if (number > 0) {
+      if (at >= text.size() || text[at] != '.') return false;
+      ++at;
+    }
+    const std::size_t first = at;
+    unsigned int value = 0;
+    while (at < text.size() && at - first < 3 && text[at] >= '0' && text[at] <= '9')
+      value = value * 10 + static_cast<unsigned int>(text[at++] - '0');
+    const std::size_t digits = at - first;
+    if (digits == 0 || value > 255 || (digits > 1 && text[first] == '0')) return false;
+  }
+  return at == text.size();
+}
 
 bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* out) {
   Json::Value root;
   if (!ParseJson(body, &root) || !root.isObject()) return false;
   const Json::Value* list = Member(root, "list");
   if (list == nullptr || !list->isArray()) return false;
+  // Each element on its own: a bad one is kept, marked, and costs only itself.
+  Json::ArrayIndex place = 0;
   for (const Json::Value& element : *list) {
+    ++place;
     SetRequestEntry entry;
-    if (!ReadSetElement(element, &entry)) return false;
+    entry.valid = ReadSetElement(element, &entry);
+    if (entry.name.empty()) entry.name = "#" + std::to_string(place);
+    if (!entry.valid) entry.entry = DeviceEntry();
     out->push_back(std::move(entry));
   }
   return true;

@@ -8,20 +8,32 @@
 #include <string>
 #include <vector>
 
-// One element of a set request. An address ("dev_addr" or a node's "s_addr") that
-// holds a NUL does not fit its field whole: such an entry is not to be applied,
-// and address keeps the "dev_addr" text as sent, to name it.
+// One element of a set request's "list", read on its own. An element that breaks a
+// rule is not applied: valid is false and name says how the reply names it.
 struct SetRequestEntry {
   DeviceEntry entry;
-  std::string address;
-  bool whole = true;
+  // The element's "dev_addr" text as sent when it has one (even a text that holds
+  // a NUL or is too long), else its place in the list: "#1" for the first.
+  std::string name;
+  bool valid = true;
 };
 
-// Appends the entries of a set request body. False when the body is not a JSON
-// object with a "list" array, or at the first element that is not an object, has
-// no text "dev_addr", holds a value of another type than expected, or a text over
-// 31 bytes without a NUL; the entries before it stay appended.
+// The rules of a set element: an object; "dev_addr" a text of at most 31 bytes
+// without a NUL; "x" and "y" integers of -32768..32767 (absent: 0); "dis_addrs"
+// (absent or null: no nodes) an object whose "dis_addr" (absent or null: none) is
+// an array, of which the first four are read, each an object whose "s_addr" is a
+// whole address (IsWholeAddressText) and whose "pos" is 0, 1 or 2 (absent: 0).
+// "name" is kept when it is a text of at most 31 bytes without a NUL, and never
+// makes an element bad: it is not used. "time" is not read.
+//
+// Appends one entry per element of "list", in order, bad ones included. False,
+// with nothing appended, when the body is not a JSON object with a "list" array.
 bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* out);
+// True for a whole IPv4 address as the camera and the library read it: four
+// decimal numbers of 0 to 255 joined by dots, each without a leading zero ("0" is
+// one, "010" is not: address parsers read it as octal), nothing else. The same
+// rule as the dialogs' typed-address check.
+bool IsWholeAddressText(const std::string& text);
 // Appends the positions of a "config.txt" text. An element without a whole "ip"
 // text of at most 31 bytes is left out; a position of another type than an integer
 // of -32768..32767 in "x" or "y" leaves that camera's position at 0, 0. True when

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char kJsonType[] = "application/json; charset=utf-8";
+// The failure text of a set whose body is not a JSON object with a "list" array.
+constexpr const char kNoList[] = "the body is not a JSON object with a \"list\" array";
 
 // The text of a char array up to its first NUL, never beyond its size.
 template <std::size_t N>
@@ -225,13 +227,13 @@ std::string DevicePositionService::StatusListText() {
 
 std::string DevicePositionService::SetDeviceList(const std::string& body) {
   std::vector<SetRequestEntry> entries;
-  ParseSetDeviceList(body, &entries);  // entries before a bad element still apply
+  if (!ParseSetDeviceList(body, &entries)) return SetListReplyToJson(kNoList);
   std::string failed;
   for (const SetRequestEntry& request : entries) {
-    // An address cut at a NUL would name another camera: nothing is sent or
-    // changed for the entry, and it is reported by its whole text.
-    if (!request.whole) {
-      failed += request.address + ",";
+    // A bad element sends and changes nothing; it is named in the failed list and
+    // the elements after it are applied as usual.
+    if (!request.valid) {
+      failed += request.name + ",";
       continue;
     }
     const DeviceEntry& entry = request.entry;
@@ -248,7 +250,7 @@ std::string DevicePositionService::SetDeviceList(const std::string& body) {
     }
     // 11 (a node repeats the camera or another node; nothing sent) fails like -1.
     const bool ok = listed && sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
-    if (!ok) failed += Field(relation.dev_addr) + ",";
+    if (!ok) failed += request.name + ",";
     if (devices_ != nullptr) devices_->UpdateDeviceEntry(entry, ok);
   }
   if (!failed.empty() && failed.back() == ',') failed.back() = ']';

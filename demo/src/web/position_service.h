@@ -4,11 +4,18 @@
 //
 //   /get_device_list    the online cameras with their positions and nodes
 //   /set_device_list    writes new destination nodes (to listed cameras only)
-//                       and positions
+//                       and positions, each element of "list" on its own; replies
+//                       {"error_msg": "all done", "state": 200} when every element
+//                       was applied, else state 300 with the names of those that
+//                       were not (a bad element, an unlisted camera, a failed
+//                       write) joined by "," and closed by "]"; a body that is not a
+//                       JSON object with a "list" array gets state 300 and a plain
+//                       message
 //   /get_device_status  each camera's parking counters
 //
-// The paths are compared exactly (query ignored) for any method. Every reply is
-// jsoncpp's styled text, Content-Type "application/json; charset=utf-8".
+// The paths are compared exactly (query ignored) for every method the server
+// serves (GET, HEAD, POST). Every reply is jsoncpp's styled text, Content-Type
+// "application/json; charset=utf-8".
 #pragma once
 
 #include "core/device_store.h"

@@ -4,6 +4,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <list>
+#include <memory>
 
 namespace {
 
@@ -26,29 +28,85 @@ void ReuseAddressOnly(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-// A Content-Length over the bound, read as httplib reads it (its leading digits); a
+// The methods served: files and the callback by GET and HEAD, the callback by POST
+// (the pages post with fetch). httplib parses PUT, PATCH, DELETE, OPTIONS, PRI,
+// CONNECT and TRACE as well; those are refused.
+const char kServedMethods[] = "GET, HEAD, POST";
+
+bool IsServed(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "POST";
+}
+
+// A Content-Length over the bound, read as httplib reads it (strtoull: blanks, a
+// sign, then the leading digits; a negative number wraps round to a huge one); a
 // number too long to read is over it too.
 bool DeclaresTooLargeBody(const httplib::Request& request) {
   if (!request.has_header("Content-Length")) return false;
   const std::string text = request.get_header_value("Content-Length");
+  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string::npos) return false;
+  const bool negative = text[at] == '-';
+  if (text[at] == '-' || text[at] == '+') ++at;
   std::size_t length = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') break;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
     if (length > CWebServer::kMaxBodyBytes) return true;
-    length = length * 10 + static_cast<std::size_t>(c - '0');
+    length = length * 10 + static_cast<std::size_t>(text[at] - '0');
   }
-  return length > CWebServer::kMaxBodyBytes;
+  return negative ? length != 0 : length > CWebServer::kMaxBodyBytes;
 }
 
-void TooLarge(httplib::Response& response) {
-  response.status = 413;
-  response.set_content("Payload Too Large", "text/plain");
+// A Content-Type of multipart/..., in any case, in any of the request's
+// Content-Type headers.
+bool HasMultipartType(const httplib::Request& request) {
+  const std::size_t count = request.get_header_value_count("Content-Type");
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string type = request.get_header_value("Content-Type", i);
+    const std::size_t at = type.find_first_not_of(" \t");
+    if (at != std::string::npos && ::strncasecmp(type.c_str() + at, "multipart/", 10) == 0) return true;
+  }
+  return false;
 }
 
-void Unavailable(httplib::Response& response) {
-  response.status = 503;
-  response.set_content("Service Unavailable", "text/plain");
+// Why a request is refused from its head alone, before any of its body is read, or
+// 0 when it is taken: a method not served (405); a body declared over the bound
+// (413); a packed body or a multipart one (415): the pages send neither, and
+// httplib would unpack the one and buffer the other past the body bound; more than
+// one byte range (416): httplib builds a reply of many ranges whole, each range a
+// copy, so a short Range header would make it hold its file thousands of times.
+int Refusal(const httplib::Request& request) {
+  if (!IsServed(request.method)) return 405;
+  if (request.ranges.size() > 1) return 416;
+  if (DeclaresTooLargeBody(request)) return 413;
+  if (request.has_header("Content-Encoding") || HasMultipartType(request)) return 415;
+  return 0;
 }
+
+void Answer(httplib::Response& response, int status, const char* text) {
+  response.status = status;
+  response.set_content(text, "text/plain");
+}
+
+void Refuse(httplib::Response& response, int status) {
+  switch (status) {
+    case 405:
+      Answer(response, status, "Method Not Allowed");
+      response.set_header("Allow", kServedMethods);
+      break;
+    case 413:
+      Answer(response, status, "Payload Too Large");
+      break;
+    case 416:
+      Answer(response, status, "Range Not Satisfiable");
+      break;
+    default:
+      Answer(response, status, "Unsupported Media Type");
+      break;
+  }
+}
+
+void TooLarge(httplib::Response& response) { Refuse(response, 413); }
+
+void Unavailable(httplib::Response& response) { Answer(response, 503, "Service Unavailable"); }
 
 }  // namespace
 
@@ -101,27 +159,50 @@ namespace {
 // A connection's socket for httplib: each wait for the request's bytes ends at the
 // per-read time-out or at the request's own deadline, whichever comes first; a
 // write waits for room up to its time-out and never raises SIGPIPE.
+//
+// It also bounds what httplib reads. The request's head is read here first, whole
+// and up to kMaxHeadBytes, and httplib parses it from the buffer: httplib's line
+// reader keeps a line of any length and its header reader any number of lines.
+// After the head the stream gives at most kMaxBytesAfterHead more, so that a
+// chunk-size line or a trailer that never ends cannot grow httplib's line buffer
+// either; past that, reads fail.
 class DeadlineStream final : public httplib::Stream {
  public:
-  DeadlineStream(socket_t sock, Clock::time_point deadline) : sock_(sock), deadline_(deadline) {}
+  enum class Head { kRead, kTooLarge, kEnded };
 
-  bool is_readable() const override { return Wait(POLLIN, ReadWait()); }
+  DeadlineStream(socket_t sock, Clock::time_point deadline)
+      : sock_(sock), deadline_(deadline), buffer_(new char[kBufferBytes]) {}
+
+  // Reads until the end of the head: kRead with the head and any bytes after it in
+  // the buffer, kTooLarge when kMaxHeadBytes came without it, kEnded when the
+  // client or Stop ended the stream, a read failed or the deadline passed.
+  Head ReadHead() {
+    while (end_ < CWebServer::kMaxHeadBytes) {
+      const ssize_t n = Receive(buffer_.get() + end_, CWebServer::kMaxHeadBytes - end_);
+      if (n <= 0) return Head::kEnded;
+      end_ += static_cast<size_t>(n);
+      if (FoundHeadEnd()) {
+        limit_ = head_bytes_ + kMaxBytesAfterHead;
+        return Head::kRead;
+      }
+    }
+    return Head::kTooLarge;
+  }
+
+  bool is_readable() const override { return begin_ < end_ || Wait(POLLIN, ReadWait()); }
   bool is_writable() const override { return Wait(POLLOUT, kWriteTimeout); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (size == 0) return 0;
     if (begin_ == end_) {
-      if (!is_readable()) return -1;
-      ssize_t n;
-      do {
-        n = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (n < 0 && errno == EINTR);
+      if (received_ >= limit_) return -1;
+      const ssize_t n = Receive(buffer_.get(), std::min<size_t>(kBufferBytes, limit_ - received_));
       if (n <= 0) return n;
       begin_ = 0;
       end_ = static_cast<size_t>(n);
     }
     const size_t count = std::min(size, end_ - begin_);
-    std::memcpy(ptr, buffer_ + begin_, count);
+    std::memcpy(ptr, buffer_.get() + begin_, count);
     begin_ += count;
     return static_cast<ssize_t>(count);
   }
@@ -135,6 +216,16 @@ class DeadlineStream final : public httplib::Stream {
     return n;
   }
 
+  // Writes all of it: false when the client does not take it.
+  bool WriteAll(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = write(text.data() + at, text.size() - at);
+      if (n <= 0) return false;
+      at += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     Address(::getpeername, ip, port);
   }
@@ -146,6 +237,48 @@ class DeadlineStream final : public httplib::Stream {
  private:
   static constexpr auto kReadTimeout = std::chrono::seconds(5);
   static constexpr auto kWriteTimeout = std::chrono::seconds(5);
+  // Holds a whole head; later reads take up to this much at a time.
+  static constexpr size_t kBufferBytes = CWebServer::kMaxHeadBytes;
+  // The wire bytes a request may send after its head: its body and, in chunks, the
+  // chunk framing (twice the body bound leaves room for small chunks).
+  static constexpr size_t kMaxBytesAfterHead = 2 * CWebServer::kMaxBodyBytes;
+
+  // Waits for bytes and receives up to size of them: the count, 0 at the end of the
+  // stream, -1 on a failure or when the wait ran out.
+  ssize_t Receive(char* into, size_t size) {
+    if (!Wait(POLLIN, ReadWait())) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(sock_, into, size, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) received_ += static_cast<size_t>(n);
+    return n;
+  }
+
+  // Looks through the bytes not yet scanned for the end of the head as httplib
+  // 0.11.4 reads it: the request line runs to the first LF; header lines follow up
+  // to one that is exactly CRLF (a line ending in a bare LF is skipped, so it does
+  // not end the head). A request line that httplib refuses without reading further
+  // (one without CRLF, or an empty one) ends the head too, so that its 400 comes at
+  // once.
+  bool FoundHeadEnd() {
+    while (scanned_ < end_) {
+      const void* lf = std::memchr(buffer_.get() + scanned_, '\n', end_ - scanned_);
+      if (lf == nullptr) {
+        scanned_ = end_;
+        return false;
+      }
+      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get());
+      const size_t line = line_start_;
+      scanned_ = line_start_ = at + 1;
+      const bool crlf = at > line && buffer_[at - 1] == '\r';
+      if (line == 0 ? (!crlf || at == 1) : (crlf && at == line + 1)) {
+        head_bytes_ = at + 1;
+        return true;
+      }
+    }
+    return false;
+  }
 
   Clock::duration ReadWait() const {
     const Clock::duration left = deadline_ - Clock::now();
@@ -181,15 +314,34 @@ class DeadlineStream final : public httplib::Stream {
 
   const socket_t sock_;
   const Clock::time_point deadline_;
-  char buffer_[4096];
+  const std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  // Bytes received from the socket, and how many it may give (the head bound until
+  // the head has been read).
+  size_t received_ = 0;
+  size_t limit_ = CWebServer::kMaxHeadBytes;
+  // The head's scan: bytes looked through, where the current line starts, and the
+  // head's length once found.
+  size_t scanned_ = 0;
+  size_t line_start_ = 0;
+  size_t head_bytes_ = 0;
 };
+
+// The reply to a head over the bound, written by the stream itself (httplib never
+// sees such a request).
+std::string HeadTooLargeReply() {
+  const std::string text = "Request Header Fields Too Large";
+  return "HTTP/1.1 431 " + text + "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: " +
+         std::to_string(text.size()) + "\r\n\r\n" + text;
+}
 
 }  // namespace
 
 // httplib's server with each connection read through a DeadlineStream and held in
-// the server's connection list while it is served. One request per connection.
+// the server's connection list while it is served. One request per connection: its
+// head is read whole first (431 and closed when over the bound; closed when the
+// client, Stop or the deadline ends it first), then httplib takes it from there.
 class CWebServer::TrackedServer final : public httplib::Server {
  public:
   TrackedServer(std::shared_ptr<Connections> connections, int time_limit_ms)
@@ -201,8 +353,18 @@ class CWebServer::TrackedServer final : public httplib::Server {
     bool answered = false;
     {
       DeadlineStream stream(sock, Clock::now() + time_limit_);
-      bool closed = false;
-      answered = process_request(stream, true, closed, nullptr);
+      switch (stream.ReadHead()) {
+        case DeadlineStream::Head::kRead: {
+          bool closed = false;
+          answered = process_request(stream, true, closed, nullptr);
+          break;
+        }
+        case DeadlineStream::Head::kTooLarge:
+          answered = stream.WriteAll(HeadTooLargeReply());
+          break;
+        case DeadlineStream::Head::kEnded:
+          break;
+      }
     }
     connections_->Close(sock);
     return answered;
@@ -248,39 +410,25 @@ bool CWebServer::Start() {
   };
   // Bodies are read here, up to the bound, so that no client can make the server
   // hold more (httplib itself would read a chunked body or one without a length
-  // whole).
+  // whole). Packed and multipart bodies never come this far.
   const auto read_body = [answer](const httplib::Request& request, httplib::Response& response,
                                   const httplib::ContentReader& reader) {
     std::string body;
     bool too_large = false;
-    const auto take = [&](const char* data, std::size_t length) {
+    const bool read = reader([&](const char* data, std::size_t length) {
       if (length > kMaxBodyBytes - body.size()) {
         too_large = true;
         return false;
       }
       body.append(data, length);
       return true;
-    };
-    bool read = false;
-    if (request.is_multipart_form_data()) {
-      // Form parts are not a device list: counted against the bound, not kept.
-      std::size_t parts = 0;
-      read = reader([](const httplib::MultipartFormData&) { return true; },
-                    [&](const char*, std::size_t length) {
-                      parts += length;
-                      too_large = too_large || parts > kMaxBodyBytes;
-                      return !too_large;
-                    });
-    } else {
-      read = reader(take);
-    }
+    });
     if (too_large) {
       TooLarge(response);
       return;
     }
     if (!read) {
-      response.status = 400;
-      response.set_content("Bad Request", "text/plain");
+      Answer(response, 400, "Bad Request");
       return;
     }
     httplib::Request whole = request;
@@ -288,29 +436,35 @@ bool CWebServer::Start() {
     answer(whole, response);
   };
   const char* const any = ".*";
-  server->Get(any, answer);
-  server->Options(any, answer);
+  server->Get(any, answer);  // and HEAD
   server->Post(any, read_body);
-  server->Put(any, read_body);
-  server->Patch(any, read_body);
-  server->Delete(any, read_body);
-  server->set_pre_routing_handler([order](const httplib::Request& request, httplib::Response& response) {
+  // httplib's own bound on a body, where it has one. The packaged 0.11.4 applies it
+  // only to a body with a Content-Length, not to a chunked body, one without a
+  // length or the bytes a packed body unpacks to, and it has no bound on the whole
+  // head: those are counted here (read_body, DeadlineStream).
+  server->set_payload_max_length(kMaxBodyBytes);
+  // One decision on what is turned away before any body is read, for the client
+  // that asks to continue first (it gets the refusal in place of 100) and for every
+  // request ahead of routing (which would read the body of PRI, PUT, PATCH and
+  // DELETE, served or not): 503 once stopping, else the request's Refusal.
+  const auto turn_away = [order](const httplib::Request& request, httplib::Response& response) {
     if (order->Closed()) {
       Unavailable(response);
-      return httplib::Server::HandlerResponse::Handled;
+      return 503;
     }
-    if (DeclaresTooLargeBody(request)) {
-      TooLarge(response);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    const int status = Refusal(request);
+    if (status != 0) Refuse(response, status);
+    return status;
+  };
+  server->set_pre_routing_handler([turn_away](const httplib::Request& request, httplib::Response& response) {
+    return turn_away(request, response) != 0 ? httplib::Server::HandlerResponse::Handled
+                                              : httplib::Server::HandlerResponse::Unhandled;
   });
-  // A client that asks before sending its body learns of the bound at once.
-  server->set_expect_100_continue_handler([](const httplib::Request& request, httplib::Response& response) {
-    if (!DeclaresTooLargeBody(request)) return 100;
-    TooLarge(response);
-    return 413;
-  });
+  server->set_expect_100_continue_handler(
+      [turn_away](const httplib::Request& request, httplib::Response& response) {
+        const int status = turn_away(request, response);
+        return status != 0 ? status : 100;
+      });
   server->set_exception_handler(
       [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         response.status = 500;

@@ -7,11 +7,23 @@
 // from the folder "web_root" of the working directory (GET and HEAD only, never
 // outside the folder, no listings).
 //
-// No client can hold the server: a request body over kMaxBodyBytes is refused with
-// 413 before it is read; a request whose head and body have not arrived within the
-// request time limit of its connection's start is dropped; and Stop turns away every
-// request that has not reached the callback (503, or the connection is closed), so
-// it returns once the request at the callback has been answered.
+// No client can hold the server, nor make it hold much memory:
+// - only GET and HEAD (files and the callback) and POST (the callback) are served;
+//   any other method is refused with 405 (with "Allow") before a body is read;
+// - a request with a Content-Encoding or a multipart Content-Type is refused with
+//   415 before its body is read (the pages send neither), one that asks for more
+//   than one byte range with 416;
+// - a request body over kMaxBodyBytes is refused with 413 (from its Content-Length
+//   before it is read, else once the bound is passed); after the head a request's
+//   connection reads at most 2 x kMaxBodyBytes, body and chunk framing together;
+// - a request head (request line and header lines) over kMaxHeadBytes is refused
+//   with 431 and its connection closed;
+// - a request whose head and body have not arrived within the request time limit
+//   of its connection's start is dropped;
+// - a client that asks to continue first gets any of these refusals in place of
+//   100; and Stop turns away every request that has not reached the callback (503,
+//   or the connection is closed), so it returns once the request at the callback
+//   has been answered.
 #pragma once
 
 #include <atomic>
@@ -39,6 +51,9 @@ class CWebServer {
   static constexpr int kConnectionThreads = 8;
   // The largest request body taken; a device list of any real size is far below.
   static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+  // The largest request head taken: request line and header lines, up to and with
+  // the blank line that ends them.
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
   // The default time a connection has for its whole request, head and body.
   static constexpr int kRequestTimeLimitMs = 10000;
 

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Typed node addresses on the device-position page, against the demo's web
+service: the page in headless Chromium, driven with mouse and key events over the
+DevTools protocol.
+
+    demo_page_service_check.py URL DX DY
+
+The service lists three cameras A 127.0.0.2, B 127.0.0.3 and C 127.0.0.4, apart on
+the picture. The steps, as a user takes them:
+  1. C is dragged by (DX, DY); B is clicked, "192.168.100.100.backup-gateway-02:1"
+     typed over its nodes, "保存" clicked: the page names B's bad address beside
+     the field and says in the reply that B was not saved;
+  2. C, then B is clicked: the field shows B's typed text again, with its error;
+  3. "127.0.0.4:1" is typed over it, Enter pressed, "保存" clicked: the error goes
+     and the reply is "200 all done";
+  4. A is clicked, "192.168.1:1" typed over its nodes, Enter pressed: the page names
+     A's bad address; "保存" says that A was not saved.
+What the service wrote is for the caller to check. Prints what the page showed at
+each step, then what did not hold. Exit 0 when all holds, 1 naming what did not,
+77 when Chromium or the websocket module is missing or Chromium cannot start here.
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_page_check as chrome  # noqa: E402  (exits 77 without the websocket module)
+from demo_page_edits_check import Driver  # noqa: E402
+
+A, B, C = "127.0.0.2", "127.0.0.3", "127.0.0.4"
+BAD = "192.168.100.100.backup-gateway-02"
+PARTIAL = "192.168.1"
+FIXED = "127.0.0.4:1"
+
+
+def load(d, url):
+    d.page.call("Page.navigate", url=url)
+    if not d.page.wait("document.readyState === 'complete' &&"
+                       " document.querySelectorAll('.marker').length === 3", 20):
+        raise RuntimeError("the page showed no 3 markers within 20 s")
+    # Counts the page's replies, so that a reply equal to the last one is seen.
+    d.page.eval("""(() => { window.kxReplies = 0; new MutationObserver(() => window.kxReplies++)
+        .observe(document.getElementById('reply'),
+                 {childList: true, characterData: true, subtree: true}); })()""")
+
+
+def key(d, name, code, number, modifiers=0, text=None, commands=None):
+    down = dict(type="keyDown", key=name, code=code, windowsVirtualKeyCode=number,
+                modifiers=modifiers)
+    if text:
+        down["text"] = text
+    if commands:
+        down["commands"] = commands
+    d.page.call("Input.dispatchKeyEvent", **down)
+    d.page.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=code,
+                windowsVirtualKeyCode=number, modifiers=modifiers)
+
+
+def type_over_nodes(d, text, enter=False):
+    """Clicks into the nodes field, selects all of it (Ctrl+A) and types text."""
+    d.click_element("nodes")
+    key(d, "a", "KeyA", 65, modifiers=2, commands=["selectAll"])
+    d.page.call("Input.insertText", text=text)
+    if enter:
+        key(d, "Enter", "Enter", 13, text="\r")
+
+
+def field(d):
+    """The nodes field and the error beside it (null when the page has none)."""
+    return d.page.eval("""(() => { const e = document.getElementById('nodes_error');
+        return {value: document.getElementById('nodes').value,
+                error: e ? e.textContent : null}; })()""")
+
+
+def names_unsaved(reply, addr):
+    """Whether the reply says that addr was not saved."""
+    return "未保存" in reply and addr in reply.split("未保存", 1)[1]
+
+
+def run(d, url, dx, dy):
+    seen, problems = [], []
+    load(d, url)
+
+    # 1. C dragged, B given a node that is no address, 保存.
+    d.drag(C, dx, dy)
+    d.click_marker(B)
+    type_over_nodes(d, BAD + ":1")
+    reply = d.save()
+    shown = field(d)
+    seen.append("1. C dragged by (%d, %d), %s typed for B, 保存: reply %r, beside the field %r"
+                % (dx, dy, BAD + ":1", reply, shown["error"]))
+    if not shown["error"] or B not in shown["error"] or BAD not in shown["error"]:
+        problems.append("1. the page does not name B's bad node beside the field")
+    if not names_unsaved(reply, B):
+        problems.append("1. the reply does not say that B was not saved")
+
+    # 2. B selected again: its typed text is back for correction.
+    d.click_marker(C)
+    on_c = field(d)
+    d.click_marker(B)
+    shown = field(d)
+    seen.append("2. C clicked: field %r, error %r; B clicked: field %r, error %r"
+                % (on_c["value"], on_c["error"], shown["value"], shown["error"]))
+    if on_c["error"]:
+        problems.append("2. with C selected the page still shows an error")
+    if shown["value"] != BAD + ":1" or not shown["error"]:
+        problems.append("2. selecting B again does not show its bad text with its error")
+
+    # 3. Corrected, Enter, 保存.
+    type_over_nodes(d, FIXED, enter=True)
+    after_enter = field(d)
+    reply = d.save()
+    seen.append("3. %s typed for B, Enter: error %r; 保存: reply %r"
+                % (FIXED, after_enter["error"], reply))
+    if after_enter["error"]:
+        problems.append("3. the corrected text still shows an error after Enter")
+    if reply != "200 all done":
+        problems.append("3. 保存 of the corrected node shows %r, not '200 all done'" % reply)
+
+    # 4. A partial address for A, Enter, 保存.
+    d.click_marker(A)
+    type_over_nodes(d, PARTIAL + ":1", enter=True)
+    after_enter = field(d)
+    reply = d.save()
+    seen.append("4. %s typed for A, Enter: error %r; 保存: reply %r"
+                % (PARTIAL + ":1", after_enter["error"], reply))
+    if not after_enter["error"] or A not in after_enter["error"] or PARTIAL not in after_enter["error"]:
+        problems.append("4. the page does not name A's partial address after Enter")
+    if not names_unsaved(reply, A):
+        problems.append("4. the reply does not say that A was not saved")
+    problems += d.page.errors()
+    return seen, problems
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__)
+        return 2
+    url, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    profile = tempfile.mkdtemp(prefix="kxdemo-chromium-")
+    process = None
+    try:
+        process, port = chrome.start_chromium(profile)
+        page = chrome.Page(chrome.page_target(port))
+        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
+            page.call(domain)
+        try:
+            seen, problems = run(Driver(page, None), url, dx, dy)
+        except Exception as e:  # a step that cannot go on names why
+            seen, problems = [], ["%s: %s" % (type(e).__name__, e)]
+        for line in seen:
+            print("seen: " + line)
+        for p in problems:
+            print("page: " + p)
+        if not problems:
+            print("page: bad and partial node addresses named beside the field and held back "
+                  "from 保存, the bad text kept for correction, the corrected node saved")
+        return 1 if problems else 0
+    finally:
+        if process is not None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except Exception:
+                process.kill()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
