@@ -113,6 +113,18 @@ def start_chromium(profile):
     skip("Chromium started no DevTools endpoint within 30 s")
 
 
+def stop_chromium(process, profile):
+    """Ends a Chromium of start_chromium (None: none started) and removes its
+    profile folder."""
+    if process is not None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 def page_target(port):
     with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10) as reply:
         for target in json.load(reply):
@@ -299,13 +311,7 @@ def main():
                   "after a reload), a node written meanwhile kept, no console error")
         return 1 if problems else 0
     finally:
-        if process is not None:
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-        shutil.rmtree(profile, ignore_errors=True)
+        stop_chromium(process, profile)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,6 @@ module is missing or Chromium cannot start here.
 import json
 import mimetypes
 import os
-import shutil
 import sys
 import tempfile
 import threading
@@ -491,13 +490,7 @@ def main():
             failed += bool(problems)
         return 1 if failed else 0
     finally:
-        if process is not None:
-            process.terminate()
-            try:
-                process.wait(10)
-            except Exception:
-                process.kill()
-        shutil.rmtree(profile, ignore_errors=True)
+        chrome.stop_chromium(process, profile)
         stand_in.server.shutdown()
 
 

@@ -20,7 +20,6 @@ each step, then what did not hold. Exit 0 when all holds, 1 naming what did not,
 77 when Chromium or the websocket module is missing or Chromium cannot start here.
 """
 import os
-import shutil
 import sys
 import tempfile
 
@@ -158,13 +157,7 @@ def main():
                   "from 保存, the bad text kept for correction, the corrected node saved")
         return 1 if problems else 0
     finally:
-        if process is not None:
-            process.terminate()
-            try:
-                process.wait(10)
-            except Exception:
-                process.kill()
-        shutil.rmtree(profile, ignore_errors=True)
+        chrome.stop_chromium(process, profile)
 
 
 if __name__ == "__main__":
