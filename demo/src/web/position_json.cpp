@@ -138,7 +138,7 @@ bool IsWholeAddressText(const std::string& text) {
   return at == text.size();
 }
 
-bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* out) {
+bool ParseSetDeviceList(const std::string& body, const std::function<void(const SetRequestEntry&)>& each) {
   Json::Value root;
   if (!ParseJson(body, &root) || !root.isObject()) return false;
   const Json::Value* list = Member(root, "list");
@@ -151,7 +151,7 @@ bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* o
     entry.valid = ReadSetElement(element, &entry);
     if (entry.name.empty()) entry.name = "#" + std::to_string(place);
     if (!entry.valid) entry.entry = DeviceEntry();
-    out->push_back(std::move(entry));
+    each(entry);
   }
   return true;
 }

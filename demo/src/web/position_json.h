@@ -5,6 +5,7 @@
 
 #include "core/device_store.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ struct SetRequestEntry {
 // "name" is kept when it is a text of at most 31 bytes without a NUL, and never
 // makes an element bad: it is not used. "time" is not read.
 //
-// Appends one entry per element of "list", in order, bad ones included. False,
-// with nothing appended, when the body is not a JSON object with a "list" array.
-bool ParseSetDeviceList(const std::string& body, std::vector<SetRequestEntry>* out);
+// Hands each element of "list" to each, in order, bad ones included, one at a time
+// (a body of a million tiny elements is never held as a million entries). False,
+// with no call, when the body is not a JSON object with a "list" array.
+bool ParseSetDeviceList(const std::string& body, const std::function<void(const SetRequestEntry&)>& each);
 // True for a whole IPv4 address as the camera and the library read it: four
 // decimal numbers of 0 to 255 joined by dots, each without a leading zero ("0" is
 // one, "010" is not: address parsers read it as octal), nothing else. The same

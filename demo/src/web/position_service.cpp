@@ -226,15 +226,13 @@ std::string DevicePositionService::StatusListText() {
 }
 
 std::string DevicePositionService::SetDeviceList(const std::string& body) {
-  std::vector<SetRequestEntry> entries;
-  if (!ParseSetDeviceList(body, &entries)) return SetListReplyToJson(kNoList);
   std::string failed;
-  for (const SetRequestEntry& request : entries) {
-    // A bad element sends and changes nothing; it is named in the failed list and
-    // the elements after it are applied as usual.
+  // Each element is applied as it is read. A bad one sends and changes nothing; it
+  // is named in the failed list and the elements after it are applied as usual.
+  const bool listed_body = ParseSetDeviceList(body, [&](const SetRequestEntry& request) {
     if (!request.valid) {
       failed += request.name + ",";
-      continue;
+      return;
     }
     const DeviceEntry& entry = request.entry;
     const KX_DEVICE_RELATION& relation = entry.relation;
@@ -252,7 +250,8 @@ std::string DevicePositionService::SetDeviceList(const std::string& body) {
     const bool ok = listed && sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
     if (!ok) failed += request.name + ",";
     if (devices_ != nullptr) devices_->UpdateDeviceEntry(entry, ok);
-  }
+  });
+  if (!listed_body) return SetListReplyToJson(kNoList);
   if (!failed.empty() && failed.back() == ',') failed.back() = ']';
   return SetListReplyToJson(failed);
 }
