@@ -15,6 +15,7 @@ saves the page as a PNG (nothing checked).
 Exit 0 when all holds, 1 naming what did not, 77 when Chromium or the websocket
 module is missing or Chromium cannot start here.
 """
+import contextlib
 import json
 import os
 import shutil
@@ -113,24 +114,35 @@ def start_chromium(profile):
     skip("Chromium started no DevTools endpoint within 30 s")
 
 
-def stop_chromium(process, profile):
-    """Ends a Chromium of start_chromium (None: none started) and removes its
-    profile folder."""
-    if process is not None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-    shutil.rmtree(profile, ignore_errors=True)
-
-
 def page_target(port):
     with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10) as reply:
         for target in json.load(reply):
             if target.get("type") == "page":
                 return target["webSocketDebuggerUrl"]
     raise RuntimeError("Chromium shows no page")
+
+
+@contextlib.contextmanager
+def chromium_page():
+    """A page of a fresh headless Chromium, with its Runtime, Log and Page events
+    on; Chromium is ended and its profile folder removed afterwards. Exits 77 where
+    Chromium cannot run."""
+    profile = tempfile.mkdtemp(prefix="kxdemo-chromium-")
+    process = None
+    try:
+        process, port = start_chromium(profile)
+        page = Page(page_target(port))
+        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
+            page.call(domain)
+        yield page
+    finally:
+        if process is not None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def get_json(url):
@@ -282,13 +294,7 @@ def main():
         return 2
     base = sys.argv[1] if sys.argv[1].endswith("/") else sys.argv[1] + "/"
     shot = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--shot" else None
-    profile = tempfile.mkdtemp(prefix="kxdemo-chromium-")
-    process = None
-    try:
-        process, port = start_chromium(profile)
-        page = Page(page_target(port))
-        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
-            page.call(domain)
+    with chromium_page() as page:
         page.call("Page.navigate", url=base)
         if not page.wait("document.readyState === 'complete'", 20):
             print("the page did not load")
@@ -310,8 +316,6 @@ def main():
                   "loaded, a drag and a node saved (200 all done, in /get_device_list and "
                   "after a reload), a node written meanwhile kept, no console error")
         return 1 if problems else 0
-    finally:
-        stop_chromium(process, profile)
 
 
 if __name__ == "__main__":

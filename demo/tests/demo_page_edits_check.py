@@ -28,7 +28,6 @@ import json
 import mimetypes
 import os
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
@@ -467,30 +466,24 @@ def main():
         print(__doc__)
         return 2
     stand_in = StandIn(sys.argv[1])
-    profile = tempfile.mkdtemp(prefix="kxdemo-chromium-")
-    process = None
     try:
-        process, port = chrome.start_chromium(profile)
-        page = chrome.Page(chrome.page_target(port))
-        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
-            page.call(domain)
-        driver = Driver(page, stand_in)
-        failed = 0
-        for name, run in CHECKS:
-            try:
-                problems = run(driver, stand_in)
-            except Exception as e:  # a check that cannot go on names why
-                problems = ["%s: %s" % (name, e)]
-            problems += page.errors()
-            page.events.clear()
-            for p in problems:
-                print("page: " + p)
-            if not problems:
-                print("page: %s: holds" % name)
-            failed += bool(problems)
-        return 1 if failed else 0
+        with chrome.chromium_page() as page:
+            driver = Driver(page, stand_in)
+            failed = 0
+            for name, run in CHECKS:
+                try:
+                    problems = run(driver, stand_in)
+                except Exception as e:  # a check that cannot go on names why
+                    problems = ["%s: %s" % (name, e)]
+                problems += page.errors()
+                page.events.clear()
+                for p in problems:
+                    print("page: " + p)
+                if not problems:
+                    print("page: %s: holds" % name)
+                failed += bool(problems)
+            return 1 if failed else 0
     finally:
-        chrome.stop_chromium(process, profile)
         stand_in.server.shutdown()
 
 

@@ -21,7 +21,6 @@ each step, then what did not hold. Exit 0 when all holds, 1 naming what did not,
 """
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_page_check as chrome  # noqa: E402  (exits 77 without the websocket module)
@@ -137,13 +136,7 @@ def main():
         print(__doc__)
         return 2
     url, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    profile = tempfile.mkdtemp(prefix="kxdemo-chromium-")
-    process = None
-    try:
-        process, port = chrome.start_chromium(profile)
-        page = chrome.Page(chrome.page_target(port))
-        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
-            page.call(domain)
+    with chrome.chromium_page() as page:
         try:
             seen, problems = run(Driver(page, None), url, dx, dy)
         except Exception as e:  # a step that cannot go on names why
@@ -156,8 +149,6 @@ def main():
             print("page: bad and partial node addresses named beside the field and held back "
                   "from 保存, the bad text kept for correction, the corrected node saved")
         return 1 if problems else 0
-    finally:
-        chrome.stop_chromium(process, profile)
 
 
 if __name__ == "__main__":
