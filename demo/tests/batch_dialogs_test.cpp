@@ -34,10 +34,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -540,7 +542,10 @@ TEST(BatchOnlineDialog, UntickedRowMidJobIsLeftAlone) {
 class RecordingPositions : public PositionService {
  public:
   std::vector<DeviceEntry> load() override { return positions; }
-  void save(const std::vector<DeviceEntry>& devices) override { saved.push_back(devices); }
+  bool save(const std::vector<DeviceEntry>& devices) override {
+    saved.push_back(devices);
+    return true;
+  }
   bool start(int port) override {
     ports.push_back(port);
     running = startable;
@@ -618,21 +623,46 @@ TEST(BatchPushDialog, LoaderAndCloseSequence) {
   d->close();  // the close box runs the close sequence
   EXPECT_FALSE(f.positions.running);
   ASSERT_EQ(f.positions.saved.size(), 1u);
-  EXPECT_EQ(f.positions.saved[0].size(), 4u);
+  // The stored camera first, then the others loaded; the one listed twice once.
+  std::vector<std::string> saved;
+  for (const DeviceEntry& e : f.positions.saved[0]) saved.push_back(Addr(e));
+  EXPECT_EQ(saved, (std::vector<std::string>{"10.0.0.2", "10.0.0.1", "10.0.0.3"}));
+  EXPECT_EQ(f.positions.saved[0][0].pos_x, 12);
 }
 
-TEST(BatchPushDialog, CloseDuringLoadingSavesTheLoadedCameras) {
+// A close while camera 2's node read is held (and fails) returns at once: every
+// stored position is saved, those of the camera being read, of one not read yet
+// and of one not in the list among them; the failed read is not tried again.
+TEST(BatchPushDialog, CloseDuringLoadingKeepsEveryStoredPosition) {
   PushFixture f;
+  for (const auto& stored : {std::make_tuple("10.0.0.3", 5, 6), std::make_tuple("10.0.0.8", 7, -7)}) {
+    DeviceEntry p{};
+    std::strcpy(p.relation.dev_addr, std::get<0>(stored));
+    p.pos_x = static_cast<std::int16_t>(std::get<1>(stored));
+    p.pos_y = static_cast<std::int16_t>(std::get<2>(stored));
+    f.positions.positions.push_back(p);
+  }
   f.sdk.Hold({"10.0.0.2"});  // the loader waits in camera 2's node read
+  f.sdk.node_failures["10.0.0.2"] = 2;
   auto d = f.Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
   d->initialise();
   ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
-  std::thread releaser = ReleaseLater(f.sdk);
+  // Lets the read go after 2 s should the close wait for it.
+  std::atomic<bool> closed{false};
+  std::thread backstop([&] {
+    for (int i = 0; i < 200 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.sdk.Release();
+  });
   d->reject();
-  releaser.join();
+  EXPECT_TRUE(f.sdk.Held());  // the close did not wait for the read
+  closed = true;
+  backstop.join();
   ASSERT_EQ(f.positions.saved.size(), 1u);
-  ASSERT_EQ(f.positions.saved[0].size(), 2u);
-  EXPECT_EQ(Addr(f.positions.saved[0][1]), "10.0.0.2");
+  std::vector<std::tuple<std::string, int, int>> saved;
+  for (const DeviceEntry& e : f.positions.saved[0]) saved.emplace_back(Addr(e), e.pos_x, e.pos_y);
+  EXPECT_EQ(saved, (std::vector<std::tuple<std::string, int, int>>{
+                       {"10.0.0.2", 12, -3}, {"10.0.0.3", 5, 6}, {"10.0.0.8", 7, -7}, {"10.0.0.1", 0, 0}}));
+  d.reset();  // waits for the read in progress
   EXPECT_EQ(f.sdk.Count("RootGetDeviceDstNode"), 2);
 }
 
@@ -880,20 +910,27 @@ TEST(BatchPushDialog, BackgroundIsNeverLost) {
     QString source;
     bool fails;
     QByteArray after;  // bg.png afterwards
+    bool disk_full = false;  // no file may grow past 16 bytes
   };
   const std::vector<Case> cases = {{work.filePath(QStringLiteral("missing.png")), true, picture},
                                    {work.filePath(QStringLiteral("a-folder.png")), true, picture},
                                    {work.filePath(QStringLiteral("empty.png")), true, picture},
                                    {work.filePath(QStringLiteral("text.png")), true, picture},
+                                   {work.filePath(QStringLiteral("other.png")), true, picture, true},
                                    {QStringLiteral("./web_root/img/bg.png"), false, picture},
                                    {work.filePath(QStringLiteral("web_root/img/bg.png")), false, picture},
                                    {work.filePath(QStringLiteral("other.png")), false, other}};
   QFile bg(QStringLiteral("web_root/img/bg.png"));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.source.toStdString());
+    SCOPED_TRACE(c.source.toStdString() + (c.disk_full ? " on a full disk" : ""));
     f.prompts.messages.clear();
     f.prompts.open_result = c.source;
-    Find<QPushButton>(d.get(), "id1094")->click();
+    if (c.disk_full) {
+      FileSizeLimit limit(16);
+      Find<QPushButton>(d.get(), "id1094")->click();
+    } else {
+      Find<QPushButton>(d.get(), "id1094")->click();
+    }
     EXPECT_EQ(f.prompts.MessageTexts(), c.fails ? QStringList{U("保存网页背景图失败")} : QStringList());
     ASSERT_TRUE(bg.open(QIODevice::ReadOnly));
     EXPECT_EQ(bg.readAll(), c.after);

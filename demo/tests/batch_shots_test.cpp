@@ -29,7 +29,7 @@ QString ShotsDir() {
 class NoPositionService final : public PositionService {
  public:
   std::vector<DeviceEntry> load() override { return {}; }
-  void save(const std::vector<DeviceEntry>&) override {}
+  bool save(const std::vector<DeviceEntry>&) override { return true; }
   bool start(int) override { return false; }
   void stop() override {}
   bool isRunning() const override { return false; }

@@ -26,7 +26,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -349,6 +352,121 @@ TEST_F(CloudHttpsTest, SilentServerTimesOut) {
   EXPECT_LT(timer.elapsed(), 5000);
   EXPECT_EQ(reply, "");
   close(listener);
+}
+
+namespace {
+
+// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
+// back), not the client's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS"), or -1.
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+// Starts the peak (VmHWM) afresh at the present use; false when it cannot.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// An HTTP server on 127.0.0.1 whose one reply has a head and then a body that
+// never ends: blocks of `block` bytes every `pause`, until the client goes.
+class EndlessReply {
+ public:
+  EndlessReply(std::size_t block, std::chrono::milliseconds pause) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port = ntohs(address.sin_port);
+    thread_ = std::thread([this, block, pause] {
+      const int peer = accept(listener_, nullptr, nullptr);
+      if (peer < 0) return;
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n";
+      const std::string body(block, '7');
+      bool open = send(peer, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      while (open && !stop_) {
+        open = send(peer, body.data(), body.size(), MSG_NOSIGNAL) > 0;
+        std::this_thread::sleep_for(pause);
+      }
+      close(peer);
+    });
+  }
+  ~EndlessReply() {
+    stop_ = true;
+    if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+  int port = 0;
+
+ private:
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// A reply body that never ends: sent at full speed it fails at the client's
+// bound (8 MiB), well within the time-out and without the client holding much
+// more; sent a byte at a time it ends at the time-out.
+TEST_F(CloudHttpsTest, EndlessReplyFailsAtTheBoundOrTheTimeOut) {
+  const struct {
+    const char* name;
+    std::size_t block;
+    int pause_ms;
+    long timeout_ms;
+    int result;
+  } cases[] = {{"fast", 64 * 1024, 0, 5000, 1}, {"slow", 1, 50, 1000, 2}};
+  bool figures = !kSanitized;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndlessReply server(c.block, std::chrono::milliseconds(c.pause_ms));
+    ASSERT_GT(server.port, 0);
+    client.total_timeout_ms = c.timeout_ms;
+    std::string reply = "stale";
+    figures = figures && ResetPeak();
+    const long before = StatusKiB("VmHWM");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.Post(server.Url(), "{}", &reply), c.result);
+    const qint64 elapsed = timer.elapsed();
+    const long grown = StatusKiB("VmHWM") - before;
+    EXPECT_LT(elapsed, c.timeout_ms + 4000);
+    EXPECT_EQ(reply, "");
+    if (figures) {
+      EXPECT_LT(grown, 16 * 1024) << "KiB more at the peak after " << elapsed << " ms";
+    }
+  }
+  if (kSanitized) GTEST_SKIP() << "results checked; memory figures under a sanitizer are not the client's";
+  if (!figures) GTEST_SKIP() << "results checked; the peak memory cannot be reset here (/proc/self/clear_refs)";
 }
 
 TEST_F(CloudHttpsTest, RecognizerSignsSendsAndReadsTheReply) {

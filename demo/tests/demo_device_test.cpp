@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,12 +286,59 @@ TEST_F(DeviceWindowTest, Snapshot) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), sdk.snapshot);
 
-  // The file cannot be made: nothing is shown.
+  // The file cannot be made (its folder is gone): nothing is shown.
   const std::size_t shown = prompts.messages.size();
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("2024-3-5_7_8_10.jpg")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("gone")));
+  ASSERT_TRUE(QDir::setCurrent(dir.path() + QStringLiteral("/gone")));
+  ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("gone")));
   clock.now.second = 10;
   window->onSnapshot();
   EXPECT_EQ(prompts.messages.size(), shown);
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+}
+
+// An empty image is a failure that writes nothing; further snapshots of the same
+// second get "_2", "_3", ... (a folder holding a name counts as taken); a write
+// that stops partway (the file size limit) leaves no file and no success.
+TEST_F(DeviceWindowTest, EmptySnapshotsFailAndOneSecondGivesManyFiles) {
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  Open();
+  ASSERT_TRUE(Settle());
+  const QStringList noImages = QDir(dir.path()).entryList(QDir::Files);
+  sdk.snapshot = QByteArray();  // the call returns 0 with length 0
+  window->onSnapshot();
+  EXPECT_EQ(prompts.MessageTexts(), QStringList{U("截图失败")});
+  EXPECT_EQ(prompts.messages.back().caption, U("错误信息"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), noImages);
+
+  prompts.messages.clear();
+  const QByteArray shots[] = {QByteArray("\xFF\xD8one", 5), QByteArray("\xFF\xD8two", 5),
+                              QByteArray("\xFF\xD8" "four", 6)};
+  for (int i = 0; i < 2; ++i) {
+    sdk.snapshot = shots[i];
+    window->onSnapshot();
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("2024-3-5_7_8_9_3.jpg")));
+  sdk.snapshot = shots[2];
+  window->onSnapshot();
+  EXPECT_EQ(prompts.MessageTexts(),
+            QStringList({U("./2024-3-5_7_8_9.jpg,保存截图成功"),
+                         U("./2024-3-5_7_8_9_2.jpg,保存截图成功"), U("./2024-3-5_7_8_9_4.jpg,保存截图成功")}));
+  const char* names[] = {"2024-3-5_7_8_9.jpg", "2024-3-5_7_8_9_2.jpg", "2024-3-5_7_8_9_4.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    QFile file(dir.path() + QLatin1Char('/') + QLatin1String(names[i]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << names[i];
+    EXPECT_EQ(file.readAll(), shots[i]) << names[i];
+  }
+
+  prompts.messages.clear();
+  clock.now.second = 11;
+  {
+    FileSizeLimit limit(2);
+    window->onSnapshot();
+  }
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/2024-3-5_7_8_11.jpg")));
 }
 
 TEST_F(DeviceWindowTest, RenameTriggerAndReboot) {

@@ -12,6 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -197,6 +201,29 @@ class FixedClock : public Clock {
   std::uint64_t TickMs() const override { return tick; }
   LocalTime now;
   std::uint64_t tick = 1234;
+};
+
+// While it lives, no file of this process grows past `bytes` (RLIMIT_FSIZE, which
+// binds root too): a write beyond fails as on a full disk, without the signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
 };
 
 // Waits 1 ms instead of the asked time, so loops do not spin.

@@ -5,14 +5,23 @@
 #include "batch/web_position_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
+#include <tuple>
 
 #include "web/demo_httplib.h"
 
@@ -29,6 +38,76 @@ class NodeSdk : public FakeSdk {
     Record("RootSetDeviceDstNode", Text(ip) + "," + std::to_string(count));
     return 0;
   }
+};
+
+// Node reads of 400 ms each.
+class SlowNodeSdk : public NodeSdk {
+ public:
+  int RootGetDeviceDstNode(const char* ip, KX_DEVICE_DST_NODE* nodes, int count) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return NodeSdk::RootGetDeviceDstNode(ip, nodes, count);
+  }
+};
+
+const std::string kFourPositions =
+    R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20},{"ip":"127.0.0.3","x":30,"y":40},)"
+    R"({"ip":"127.0.0.4","x":50,"y":60},{"ip":"127.0.0.5","x":70,"y":-80}]})";
+const std::vector<std::tuple<std::string, int, int>> kFourSaved = {
+    {"127.0.0.2", 10, 20}, {"127.0.0.3", 30, 40}, {"127.0.0.4", 50, 60}, {"127.0.0.5", 70, -80}};
+
+void WriteConfig(const std::string& text) {
+  std::ofstream config("config.txt", std::ios::binary);
+  config << text;
+}
+
+std::string ReadConfig() {
+  std::ifstream file("config.txt", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The addresses and positions of "config.txt", in order.
+std::vector<std::tuple<std::string, int, int>> SavedPositions() {
+  std::vector<DeviceEntry> entries;
+  ParseDevicePosList(ReadConfig(), &entries);
+  std::vector<std::tuple<std::string, int, int>> out;
+  for (const DeviceEntry& e : entries) out.emplace_back(e.relation.dev_addr, e.pos_x, e.pos_y);
+  return out;
+}
+
+// While it lives, the folder cannot be written by this thread: its mode is 0555,
+// and when the process runs as root (who writes anyway) this thread's file-system
+// user is "nobody" (a per-thread id on Linux). holds() tells whether a file can
+// indeed not be made there.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const QString& path) : path_(path.toStdString()) {
+    ::chmod(path_.c_str(), 0555);
+    if (::geteuid() == 0) {
+      ::syscall(SYS_setfsuid, 65534);
+      ::syscall(SYS_setfsgid, 65534);
+    }
+    const std::string probe = path_ + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    holds_ = fd < 0;
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+  }
+  ~UnwritableFolder() {
+    if (::geteuid() == 0) {
+      ::syscall(SYS_setfsuid, 0);
+      ::syscall(SYS_setfsgid, 0);
+    }
+    ::chmod(path_.c_str(), 0700);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool holds() const { return holds_; }
+
+ private:
+  std::string path_;
+  bool holds_ = false;
 };
 
 TEST(WebPositionDialog, ServesTheDialogsListAndSavesAtClose) {
@@ -79,8 +158,84 @@ TEST(WebPositionDialog, ServesTheDialogsListAndSavesAtClose) {
   const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\"ip\" : \"127.0.0.2\""), std::string::npos);
   EXPECT_NE(text.find("\"x\" : 40"), std::string::npos);
-  EXPECT_EQ(text.find("127.0.0.7"), std::string::npos);  // not in the list: dropped
+  EXPECT_NE(text.find("\"ip\" : \"127.0.0.7\""), std::string::npos);  // not in the list: kept
   QDir::setCurrent(old);
+}
+
+// Four cameras stored in "config.txt", node reads of 400 ms and a close 100 ms
+// after the opening: the close does not wait for the read, and all four positions
+// are written back (not only those of the cameras read so far).
+TEST(WebPositionDialog, EarlyCloseKeepsEveryPosition) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  WriteConfig(kFourPositions);
+  SlowNodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  WebPositionService web(sdk);
+  qint64 closing = 0;
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+      dialog.addPushAddress(address);
+    dialog.initialise();
+    dialog.show();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QElapsedTimer timer;
+    timer.start();
+    dialog.close();
+    closing = timer.elapsed();
+  }
+  EXPECT_LT(closing, 200) << "ms to close, with node reads of 400 ms";
+  EXPECT_EQ(SavedPositions(), kFourSaved);
+  EXPECT_TRUE(prompts.messages.empty());
+  QDir::setCurrent(old);
+}
+
+// A close whose write fails, in a folder that cannot be written or on a disk that
+// fills partway through, leaves the old "config.txt" whole and says so.
+TEST(WebPositionDialog, FailedWriteLeavesTheOldFile) {
+  enum Failure { kFolderNotWritable, kDiskFull };
+  for (const Failure failure : {kFolderNotWritable, kDiskFull}) {
+    SCOPED_TRACE(failure == kDiskFull ? "disk full" : "folder not writable");
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    WriteConfig(kFourPositions);
+    NodeSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    FixedClock clock;
+    WebPositionService web(sdk);
+    {
+      BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+      for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        dialog.addPushAddress(address);
+      dialog.initialise();
+      auto* button = dialog.findChild<QPushButton*>("id1127");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+      DeviceEntry moved{};
+      std::strcpy(moved.relation.dev_addr, "127.0.0.3");
+      moved.pos_x = 300;
+      moved.pos_y = 400;
+      dialog.UpdateDeviceEntry(moved, false);  // so the new file differs
+      dialog.show();
+      if (failure == kDiskFull) {
+        FileSizeLimit limit(64);
+        dialog.close();
+      } else {
+        UnwritableFolder folder(dir.path());
+        if (!folder.holds()) GTEST_SKIP() << "this process can write into any folder";
+        dialog.close();
+      }
+    }
+    EXPECT_EQ(ReadConfig(), kFourPositions);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromUtf8("保存设备位置失败")});
+    QDir::setCurrent(old);
+  }
 }
 
 // A value of the wrong kind in "config.txt" costs its own camera's position

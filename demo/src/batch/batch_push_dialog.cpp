@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace batch;
@@ -50,6 +51,11 @@ bool ReplaceWithCopy(const QString& source, const QString& target) {
       return false;
     }
   }
+  // commit() does not look at the flush of what is still buffered.
+  if (!out.flush()) {
+    out.cancelWriting();
+    return false;
+  }
   return out.commit();
 }
 
@@ -62,14 +68,24 @@ bool IsPicture(const QString& path) {
 
 QString Caption() { return U("提示信息"); }
 
+bool SameAddress(const DeviceEntry& a, const DeviceEntry& b) {
+  return std::strncmp(a.relation.dev_addr, b.relation.dev_addr, sizeof a.relation.dev_addr) == 0;
+}
+
 }  // namespace
 
 DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
-                            const std::vector<DeviceEntry>& positions, std::uint64_t tick) {
+                            const std::vector<DeviceEntry>& positions, std::uint64_t tick,
+                            const std::atomic<bool>* keep_going) {
   DeviceEntry entry{};
   KX_DEVICE_DST_NODE nodes[4] = {};
-  if (sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0 ||
-      (std::memset(nodes, 0, sizeof nodes), sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0)) {
+  bool read = sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0;
+  // A closed dialog waits for the read in progress only, not for a retry of it.
+  if (!read && (keep_going == nullptr || *keep_going)) {
+    std::memset(nodes, 0, sizeof nodes);
+    read = sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0;
+  }
+  if (read) {
     static_assert(sizeof entry.relation.dis_addr == sizeof nodes, "four destination nodes");
     std::memcpy(entry.relation.dis_addr, nodes, sizeof nodes);
   }
@@ -77,13 +93,35 @@ DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
   entry.online = 1;
   entry.tick = tick;
   for (const DeviceEntry& p : positions) {
-    if (std::strncmp(p.relation.dev_addr, entry.relation.dev_addr, sizeof p.relation.dev_addr) == 0) {
+    if (SameAddress(p, entry)) {
       entry.pos_x = p.pos_x;
       entry.pos_y = p.pos_y;
       break;
     }
   }
   return entry;
+}
+
+std::vector<DeviceEntry> PositionsToSave(const std::vector<DeviceEntry>& stored,
+                                         const std::vector<DeviceEntry>& loaded) {
+  std::vector<DeviceEntry> out;
+  auto find = [](const std::vector<DeviceEntry>& list, const DeviceEntry& entry) {
+    return std::find_if(list.begin(), list.end(),
+                        [&entry](const DeviceEntry& e) { return SameAddress(e, entry); });
+  };
+  for (const DeviceEntry& s : stored) {
+    if (s.relation.dev_addr[0] == '\0' || find(out, s) != out.end()) continue;
+    const auto l = find(loaded, s);
+    DeviceEntry entry = l != loaded.end() ? *l : s;
+    entry.online = 1;
+    out.push_back(entry);
+  }
+  for (const DeviceEntry& l : loaded) {
+    if (l.relation.dev_addr[0] == '\0' || find(out, l) != out.end()) continue;
+    out.push_back(l);
+    out.back().online = 1;
+  }
+  return out;
 }
 
 BatchPushConfigDlg::BatchPushConfigDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
@@ -199,7 +237,7 @@ void BatchPushConfigDlg::initialise() {
 void BatchPushConfigDlg::loaderLoop(std::vector<std::string> addresses) {
   for (const std::string& address : addresses) {
     if (!loader_run_) break;
-    const DeviceEntry entry = LoadDeviceEntry(sdk_, address, positions_, clock_.TickMs());
+    const DeviceEntry entry = LoadDeviceEntry(sdk_, address, positions_, clock_.TickMs(), &loader_run_);
     std::lock_guard<std::mutex> guard(device_lock_);
     devices_.push_back(entry);
   }
@@ -328,11 +366,14 @@ void BatchPushConfigDlg::keyPressEvent(QKeyEvent* event) {
 void BatchPushConfigDlg::done(int result) {
   if (!closed_) {
     closed_ = true;
+    // The loader stops before its next camera and is joined by the destructor:
+    // the camera it is reading keeps its stored position, so nothing is lost by
+    // not waiting for it here.
     loader_run_ = false;
     joinWorker();
-    if (loader_.joinable()) loader_.join();
     if (service_.isRunning()) service_.stop();
-    service_.save(devicesCopy());
+    if (!service_.save(PositionsToSave(positions_, devicesCopy())))
+      prompts_.Message(this, U("保存设备位置失败"), QString::fromLatin1(kAppName));
   }
   QDialog::done(result);
 }

@@ -28,8 +28,9 @@ class PositionService {
   virtual void attach(BatchPushConfigDlg* dialog) { (void)dialog; }
   // The camera positions of the file; empty when it is missing or unreadable.
   virtual std::vector<DeviceEntry> load() = 0;
-  // Writes the positions of devices to the file.
-  virtual void save(const std::vector<DeviceEntry>& devices) = 0;
+  // Writes the positions of the online entries of devices to the file as a whole:
+  // true when the new file is in place; false leaves the old file as it was.
+  virtual bool save(const std::vector<DeviceEntry>& devices) = 0;
   virtual bool start(int port) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
@@ -37,15 +38,26 @@ class PositionService {
 
 // The destination nodes of one camera (RootGetDeviceDstNode tried twice; empty
 // nodes when both fail) as a device-list entry: online, made at tick, with the
-// position of the first position-list entry of the same address.
+// position of the first position-list entry of the same address. The second try
+// is made only while *keep_going is true (always when it is null).
 DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
-                            const std::vector<DeviceEntry>& positions, std::uint64_t tick);
+                            const std::vector<DeviceEntry>& positions, std::uint64_t tick,
+                            const std::atomic<bool>* keep_going = nullptr);
+
+// What the close writes to the position file: every stored position in its order,
+// taken from the first loaded entry of the same address when there is one (it may
+// have been moved), then the loaded cameras the file did not hold, each address
+// once. Cameras not loaded yet and addresses of other cameras keep their stored
+// positions. Every entry returned is online.
+std::vector<DeviceEntry> PositionsToSave(const std::vector<DeviceEntry>& stored,
+                                         const std::vector<DeviceEntry>& loaded);
 
 class BatchPushConfigDlg : public BatchRowDialog {
   Q_OBJECT
  public:
   BatchPushConfigDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings, Clock& clock,
                      PositionService& service, QWidget* parent = nullptr);
+  // Waits for the loader: after a close, for the node read in progress at most.
   ~BatchPushConfigDlg() override;
 
   // Hands over one address (before initialise()): a row unless shown already, and
@@ -71,6 +83,12 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // The background picture's target, relative to the working directory.
   static QString BackgroundPath() { return QStringLiteral("./web_root/img/bg.png"); }
 
+  // The close, once: tells the loader to stop before its next camera, waits for
+  // the batch worker, stops the web service and writes the positions of
+  // PositionsToSave (the camera being read keeps its stored one; the close does
+  // not wait for it). A write that fails leaves the old file and shows
+  // "保存设备位置失败". Blocks the calling (window's) thread for the worker and the
+  // write only.
   void done(int result) override;
 
  protected:

@@ -18,7 +18,7 @@ class WebPositionService final : public PositionService {
     service_.attach(dialog != nullptr ? &list_ : nullptr);
   }
   std::vector<DeviceEntry> load() override { return service_.load(); }
-  void save(const std::vector<DeviceEntry>& devices) override { service_.save(devices); }
+  bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
   bool start(int port) override { return service_.start(port); }
   void stop() override { service_.stop(); }
   bool isRunning() const override { return service_.isRunning(); }

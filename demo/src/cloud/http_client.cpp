@@ -18,9 +18,25 @@ bool HasScheme(const std::string& url, const char* scheme) {
   return true;
 }
 
+// The reply and its bound, for the write callback.
+struct ReplySink {
+  std::string text;
+  std::size_t limit = 0;
+};
+
+// Returning less than it was given makes libcurl end the exchange with an error:
+// so it does for a reply past its bound, and for one that cannot be held, since no
+// exception may leave a libcurl callback.
 std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<ReplySink*>(user);
+  const std::size_t n = size * count;
+  if (n > sink->limit - sink->text.size()) return 0;
+  try {
+    sink->text.append(data, n);
+  } catch (...) {
+    return 0;
+  }
+  return n;
 }
 
 }  // namespace
@@ -48,7 +64,8 @@ int CHttpClient::Post(const std::string& url, const std::string& body, std::stri
 
 int CHttpClient::Send(const std::string& verb, const std::string& url, const std::string& body,
                       std::string* reply) {
-  std::string received;
+  ReplySink received;
+  received.limit = kMaxReplyBytes;
   if (reply != nullptr) reply->clear();
   if (!HasScheme(url, "http://") && !HasScheme(url, "https://")) return 1;
   CloseRequest();
@@ -82,6 +99,8 @@ int CHttpClient::Send(const std::string& verb, const std::string& url, const std
   if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms);
+  // A declared length past the bound fails before the body is read.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
 
@@ -90,6 +109,6 @@ int CHttpClient::Send(const std::string& verb, const std::string& url, const std
   CloseRequest();
   if (code == CURLE_OPERATION_TIMEDOUT) return 2;
   if (code != CURLE_OK) return 1;
-  if (reply != nullptr) *reply = std::move(received);
+  if (reply != nullptr) *reply = std::move(received.text);
   return 0;
 }

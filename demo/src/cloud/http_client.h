@@ -3,12 +3,15 @@
 // certificate and host name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CHttpClient {
  public:
   // The user agent every request carries.
   static const char kUserAgent[];
+  // The longest reply body taken: 8 MiB.
+  static constexpr std::size_t kMaxReplyBytes = 8u << 20;
 
   CHttpClient();
   virtual ~CHttpClient();
@@ -18,9 +21,10 @@ class CHttpClient {
   // Send with the verb "POST".
   int Post(const std::string& url, const std::string& body, std::string* reply);
   // One exchange: 0 with the reply body (UTF-8, as received), 1 on failure (also
-  // for a URL that is not http:// or https://), 2 on a time-out; *reply is empty
-  // unless 0. The HTTP status is not looked at. Proxies come from the usual
-  // environment variables.
+  // for a URL that is not http:// or https://, and for a body longer than
+  // kMaxReplyBytes), 2 on a time-out; *reply is empty unless 0. The HTTP status
+  // is not looked at. Proxies come from the usual environment variables. Blocks
+  // for the exchange, total_timeout_ms at most.
   int Send(const std::string& verb, const std::string& url, const std::string& body,
            std::string* reply);
   // Ends the current request and its connection, if any.

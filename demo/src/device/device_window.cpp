@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@ namespace {
 const char kErrorCaption[] = "错误信息";
 const char kNoDevice[] = "请先打开设备";
 constexpr unsigned int kSnapshotBufferSize = 1048576;
+// Names tried for the snapshots of one second before giving up.
+constexpr int kSnapshotCopies = 1000;
 // The SDK's plate poll: the callback and the reserved value.
 constexpr int kPollReserved = 500;
 
@@ -257,18 +260,32 @@ void CDeviceOperator::onSnapshot() {
   }
   std::vector<char> buffer(kSnapshotBufferSize);
   int length = 0;
-  if (sdk_.GetSnapImage(args_.handle, buffer.data(), kSnapshotBufferSize, &length) != 0) {
+  // An empty image is no snapshot, and a length beyond the buffer is not to be
+  // trusted: both fail like the call.
+  if (sdk_.GetSnapImage(args_.handle, buffer.data(), kSnapshotBufferSize, &length) != 0 ||
+      length <= 0 || static_cast<unsigned int>(length) > kSnapshotBufferSize) {
     prompts_.Message(this, U("截图失败"), U(kErrorCaption));
     return;
   }
-  const QString name = SnapshotFileName(clock_.Now());
-  QFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  if (length > 0 && static_cast<unsigned int>(length) <= kSnapshotBufferSize) {
-    file.write(buffer.data(), length);
+  // A further snapshot of the same second gets "_2", "_3", ... rather than
+  // replacing the first: a name is used only when nothing holds it yet.
+  const LocalTime now = clock_.Now();
+  for (int copy = 1; copy <= kSnapshotCopies; ++copy) {
+    const QString name = SnapshotFileName(now, copy);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (QFileInfo::exists(name)) continue;
+      return;  // cannot be made: nothing is shown
+    }
+    const bool written = file.write(buffer.data(), length) == length && file.flush();
+    file.close();
+    if (!written) {
+      file.remove();  // no partial picture under a snapshot's name
+      return;
+    }
+    prompts_.Message(this, name + U(",保存截图成功"), U("提示信息"));
+    return;
   }
-  file.close();
-  prompts_.Message(this, name + U(",保存截图成功"), U("提示信息"));
 }
 
 void CDeviceOperator::onRename() {

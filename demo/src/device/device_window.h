@@ -51,6 +51,9 @@ class CDeviceOperator : public QDialog {
   // Operations (the user-interface thread).
   void onPollTimer();
   void showResult(const PlateResultPayload& payload);
+  // The snapshot into "./Y-M-D_h_m_s.jpg" of the working folder ("_2", "_3", ...
+  // before ".jpg" when that name is taken); an empty image shows "截图失败" and
+  // writes nothing.
   void onSnapshot();
   void onRename();
   void onForceTrigger();

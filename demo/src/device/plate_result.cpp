@@ -44,14 +44,15 @@ QString BigImageFileName(const LocalTime& t, const KX_PARKING_INFO& info) {
   return name + QStringLiteral(".jpg");
 }
 
-QString SnapshotFileName(const LocalTime& t) {
-  return QStringLiteral("./%1-%2-%3_%4_%5_%6.jpg")
+QString SnapshotFileName(const LocalTime& t, int copy) {
+  return QStringLiteral("./%1-%2-%3_%4_%5_%6%7.jpg")
       .arg(t.year)
       .arg(t.month)
       .arg(t.day)
       .arg(t.hour)
       .arg(t.minute)
-      .arg(t.second);
+      .arg(t.second)
+      .arg(copy > 1 ? QStringLiteral("_%1").arg(copy) : QString());
 }
 
 SpaceTexts SpaceDisplayTexts(const KX_SINGLE_PARKING_INFO& slot) {

@@ -32,8 +32,9 @@ QString CleanFileText(const QString& text);
 // result slots 0, 1 and 2.
 QString BigImageFileName(const LocalTime& time, const KX_PARKING_INFO& info);
 
-// "./%d-%d-%d_%d_%d_%d.jpg" (no zero padding).
-QString SnapshotFileName(const LocalTime& time);
+// "./%d-%d-%d_%d_%d_%d.jpg" (no zero padding); for copy 2 and up, "_copy" before
+// ".jpg" (the further snapshots of the same second).
+QString SnapshotFileName(const LocalTime& time, int copy = 1);
 
 struct SpaceTexts {
   QString name;

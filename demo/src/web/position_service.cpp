@@ -4,6 +4,7 @@
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 
+#include <QSaveFile>
 #include <json/json.h>
 
 #include <cstdio>
@@ -149,10 +150,21 @@ std::vector<DeviceEntry> DevicePositionService::load() {
   return positions;
 }
 
-void DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
-  std::ofstream file(ConfigPath(), std::ios::binary | std::ios::trunc);
-  if (!file) return;
-  file << DevicePosListToJson(devices);
+bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
+  // A temporary file beside the old one, renamed over it once complete: a full
+  // disk or a folder that cannot be written leaves the old positions whole.
+  const std::string text = DevicePosListToJson(devices);
+  QSaveFile file(QString::fromLatin1(ConfigPath()));
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  // commit() does not look at the flush of what is still buffered: flushed here,
+  // so a disk that fills at the end fails the write too.
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      !file.flush()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 bool DevicePositionService::start(int port) {

@@ -75,8 +75,10 @@ class DevicePositionService {
   void attach(DeviceListAccess* devices) { devices_ = devices; }
   // The positions of "config.txt"; empty when it is missing or unreadable.
   std::vector<DeviceEntry> load();
-  // Writes "config.txt" from the online entries of devices.
-  void save(const std::vector<DeviceEntry>& devices);
+  // Writes "config.txt" from the online entries of devices, whole: to a temporary
+  // file in the same folder that is renamed over the old one. False when it could
+  // not be written; the old file is then left as it was.
+  bool save(const std::vector<DeviceEntry>& devices);
   bool start(int port);
   void stop();
   bool isRunning() const { return server_.IsRunning(); }
