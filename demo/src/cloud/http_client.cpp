@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -68,6 +69,14 @@ int CHttpClient::Send(const std::string& verb, const std::string& url, const std
   received.limit = kMaxReplyBytes;
   if (reply != nullptr) reply->clear();
   if (!HasScheme(url, "http://") && !HasScheme(url, "https://")) return 1;
+  // Room for the longest reply at once: the reply is never copied to a bigger
+  // block as it grows (which would hold it twice), and only the pages written
+  // are taken up.
+  try {
+    received.text.reserve(kMaxReplyBytes);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   CloseRequest();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return 1;
@@ -109,6 +118,6 @@ int CHttpClient::Send(const std::string& verb, const std::string& url, const std
   CloseRequest();
   if (code == CURLE_OPERATION_TIMEDOUT) return 2;
   if (code != CURLE_OK) return 1;
-  if (reply != nullptr) *reply = std::move(received.text);
+  if (reply != nullptr) *reply = received.text;  // a copy of its own size, not of the room
   return 0;
 }
