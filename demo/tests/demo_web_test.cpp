@@ -22,8 +22,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -52,6 +55,7 @@ class WebFakeSdk : public FakeSdk {
   }
   int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override {
     Record("RootSetDeviceDstNode", Text(ip));
+    if (on_set) on_set();
     if (throw_on_set) throw std::runtime_error("camera library failed");
     std::lock_guard<std::mutex> guard(lock);
     sets.push_back({ip, std::vector<KX_DEVICE_DST_NODE>(nodes, nodes + count), count});
@@ -66,6 +70,7 @@ class WebFakeSdk : public FakeSdk {
   std::map<std::string, KX_PARKING_STATUS> statuses;
   std::map<std::string, int> set_results;
   std::function<void()> on_status;
+  std::function<void()> on_set;
   std::atomic<bool> throw_on_set{false};
   std::mutex lock;
   std::vector<SetCall> sets;
@@ -289,13 +294,17 @@ TEST_F(WebServiceTest, SetWritesListedCamerasAndReportsFailures) {
             std::string(kOneEntry).substr(0, std::strlen(kOneEntry) - 1));
   testing::internal::GetCapturedStdout();
 
-  // -1 and 11 fail; an address outside the device list fails without a call.
+  // -1 and 11 fail: the camera keeps its nodes, takes its position and is named
+  // twice, as not wholly applied and as one whose nodes were not written; an
+  // address outside the device list fails without a call and takes nothing.
   sdk_.set_results["127.0.0.3"] = -1;
   sdk_.set_results["127.0.0.4"] = 11;
   reply = Post(port, "/set_device_list",
                R"({"list":[{"dev_addr":"127.0.0.3","x":3},)"
-               R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}}]})");
-  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4]\",\n   \"state\" : 300\n}\n");
+               R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}},)"
+               R"({"dev_addr":"10.1.2.4","x":9}]})");
+  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4,10.1.2.4]\",\n"
+                        "   \"nodes_failed\" : \"127.0.0.3,127.0.0.4]\",\n   \"state\" : 300\n}\n");
   const std::vector<DeviceEntry> list = devices_.Copy();
   EXPECT_EQ(list[1].pos_x, 3);
   EXPECT_STREQ(list[2].relation.dis_addr[0].s_addr, "127.0.0.5");  // nodes kept on failure
@@ -354,7 +363,7 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
       {"s_addr with a leading zero", node + R"({"s_addr":"127.0.0.03"}]}}]})", named, 0},
       {"s_addr a name", node + R"({"s_addr":"abc"}]}}]})", named, 0},
       {"pos 3", node + R"({"s_addr":"127.0.0.3","pos":3}]}}]})", named, 0},
-      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed(long_address + "]"), 0},
+      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed("#1]"), 0},
       // The name is not used: one that does not fit costs nothing.
       {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", kAllDone, 1},
       {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})",
@@ -427,6 +436,215 @@ TEST_F(WebServiceTest, SetAppliesEachElementOnItsOwn) {
   EXPECT_EQ(sdk_.Sets().size(), 2u);
 }
 
+// Whether text is valid UTF-8 and parses as one JSON value by jsoncpp's strict
+// reader; *root is the value.
+bool ReadsBack(const std::string& text, Json::Value* root) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+}
+
+// A set naming a camera again after it was written writes it once: the later
+// elements are not applied (their positions neither) and are named; a camera
+// whose write failed is not called again either. So 200 elements over two cameras
+// cost two camera calls.
+TEST_F(WebServiceTest, SetWritesEachCameraOnce) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));
+  const int port = Start();
+  const auto element = [](const char* address, int x, const char* node) {
+    return std::string(R"({"dev_addr":")") + address + R"(","x":)" + std::to_string(x) +
+           R"(,"dis_addrs":{"dis_addr":[{"s_addr":")" + node + R"("}]}})";
+  };
+  Reply reply = Post(port, "/set_device_list",
+                     "{\"list\":[" + element("127.0.0.2", 1, "127.0.0.5") + "," + element("127.0.0.3", 2, "127.0.0.5") +
+                         "," + element("127.0.0.2", 3, "127.0.0.6") + "," + element("127.0.0.2", 4, "127.0.0.7") + "]}");
+  EXPECT_EQ(reply.body, Failed("127.0.0.2,127.0.0.2]"));
+  std::vector<std::string> sent;
+  for (const WebFakeSdk::SetCall& call : sdk_.Sets()) sent.push_back(call.ip + " " + call.nodes.at(0).s_addr);
+  EXPECT_EQ(sent, (std::vector<std::string>{"127.0.0.2 127.0.0.5", "127.0.0.3 127.0.0.5"}));
+  std::vector<DeviceEntry> list = devices_.Copy();
+  EXPECT_EQ(list[0].pos_x, 1);
+  EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.5");
+
+  // Each request on its own: the next set writes again, once per camera, also
+  // one whose write fails.
+  sdk_.set_results["127.0.0.3"] = -1;
+  std::string body = "{\"list\":[";
+  for (int i = 0; i < 200; ++i)
+    body += (i ? "," : "") + element(i % 2 ? "127.0.0.3" : "127.0.0.2", 10 + i, "127.0.0.8");
+  reply = Post(port, "/set_device_list", body + "]}");
+  Json::Value root;
+  ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;
+  std::string expected = "127.0.0.3";  // the failed write, then the 198 repeats
+  for (int i = 2; i < 200; ++i) expected += i % 2 ? ",127.0.0.3" : ",127.0.0.2";
+  EXPECT_EQ(root["error_msg"].asString(), expected + "]");
+  EXPECT_EQ(root["nodes_failed"].asString(), "127.0.0.3]");
+  EXPECT_EQ(sdk_.Sets().size(), 4u);
+  list = devices_.Copy();
+  EXPECT_EQ(list[0].pos_x, 10);
+  EXPECT_EQ(list[1].pos_x, 11);  // the failed write's position is taken, the repeats' are not
+  EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.8");
+  EXPECT_STREQ(list[1].relation.dis_addr[0].s_addr, "127.0.0.5");
+}
+
+// An element is named by its "dev_addr" only when that is a whole dotted address,
+// else by its place; whatever a client sends, the reply is valid UTF-8 JSON with
+// one name per element.
+TEST_F(WebServiceTest, ReplyNamesReadBack) {
+  devices_.Append(Entry("127.0.0.2"));
+  const int port = Start();
+  struct Case {
+    const char* name;
+    std::string dev_addr;  // JSON text
+  };
+  const std::vector<Case> cases = {
+      {"invalid UTF-8", "\xff\xfe\xc3"},
+      {"a comma", "127.0.0.3,127.0.0.4"},
+      {"an overlong text", std::string(300, '7')},
+      {"a closing bracket", "127.0.0.3]"},
+      {"a quote", "127.0.0.3\\\""},
+      {"a blank before", " 127.0.0.3"},
+      {"a NUL", "127.0.0.3\\u0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = Post(port, "/set_device_list",
+                             R"({"list":[{"dev_addr":"127.0.0.2"},{"dev_addr":")" + c.dev_addr +
+                                 R"(","x":1},{"dev_addr":"10.0.0.1"}]})");
+    Json::Value root;
+    ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;
+    EXPECT_EQ(root["error_msg"].asString(), "#2,10.0.0.1]");
+    EXPECT_EQ(root["state"].asInt(), 300);
+  }
+
+  // A megabyte of tiny elements: the reply stays within 64 KiB, its names end
+  // with how many more were not applied, and every element is counted.
+  std::string body = "{\"list\":[0";
+  while (body.size() + 4 < CWebServer::kMaxBodyBytes) body += ",0";
+  body += "]}";
+  const std::size_t elements = (body.size() - 12) / 2 + 1;  // "{\"list\":[0" ",0"... "]}"
+  const Reply reply = Post(port, "/set_device_list", body);
+  EXPECT_LE(reply.body.size(), SetReplyNames::kMaxSetReplyBytes);
+  Json::Value root;
+  ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body.substr(0, 200);
+  const std::string names = root["error_msg"].asString();
+  const std::size_t more_at = names.rfind(",+");
+  ASSERT_NE(more_at, std::string::npos);
+  const std::size_t named = static_cast<std::size_t>(std::count(names.begin(), names.begin() + more_at, ',')) + 1;
+  EXPECT_EQ(names.substr(0, 6), "#1,#2,");
+  EXPECT_EQ(names.substr(more_at), ",+" + std::to_string(elements - named) + " more]");
+  EXPECT_GT(named, 1000u);
+}
+
+// A set body is one strict JSON value: comments, text after it, a byte order mark
+// and a key given twice refuse the whole body before anything is applied. A
+// number that is not a 16-bit integer costs only its element.
+TEST_F(WebServiceTest, SetBodiesAreStrictJson) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));
+  const int port = Start();
+  const std::string a12 = R"({"dev_addr":"127.0.0.2","x":12})";
+  const std::string b13 = R"({"dev_addr":"127.0.0.3","x":13})";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string reply;
+    int a_x, b_x;  // the positions after it
+  };
+  const std::vector<Case> cases = {
+      {"a comment after", R"({"list":[)" + a12 + "]} // saved", kNoList, 0, 0},
+      {"a comment inside", R"({"list":[/* A */)" + a12 + "]}", kNoList, 0, 0},
+      {"text after", R"({"list":[)" + a12 + "]}x", kNoList, 0, 0},
+      {"a second document", R"({"list":[)" + a12 + R"(]}{"list":[]})", kNoList, 0, 0},
+      {"a byte order mark", "\xef\xbb\xbf{\"list\":[" + a12 + "]}", kNoList, 0, 0},
+      {"a key twice", R"({"list":[)" + a12 + R"(],"list":[]})", kNoList, 0, 0},
+      {"a key twice, once escaped", R"({"list":[)" + a12 + R"(],"\u006cist":[]})", kNoList, 0, 0},
+      {"a key twice in an element", R"({"list":[{"dev_addr":"127.0.0.2","x":12,"x":14}]})", kNoList, 0, 0},
+      {"a key twice in the last element", R"({"list":[)" + a12 + R"(,{"dev_addr":"127.0.0.3","y":1,"y":2}]})",
+       kNoList, 0, 0},
+      {"1e400", R"({"list":[{"dev_addr":"127.0.0.2","x":1e400},)" + b13 + "]}", Failed("127.0.0.2]"), 0, 13},
+      {"400 digits", R"({"list":[{"dev_addr":"127.0.0.2","y":)" + std::string(400, '9') + "}," + b13 + "]}",
+       Failed("127.0.0.2]"), 0, 13},
+      {"a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":12.5},)" + b13 + "]}", Failed("127.0.0.2]"), 0, 13},
+      {"an integer written otherwise", R"({"list":[{"dev_addr":"127.0.0.2","x":1.20e1,"y":-0},)" + b13 + "]}",
+       kAllDone, 12, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> guard(devices_.deviceLock());
+      for (DeviceEntry& device : devices_.deviceList()) device.pos_x = 0;
+    }
+    const std::size_t calls = sdk_.Sets().size();
+    const Reply reply = Post(port, "/set_device_list", c.body);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, c.reply);
+    const std::vector<DeviceEntry> list = devices_.Copy();
+    EXPECT_EQ(list[0].pos_x, c.a_x);
+    EXPECT_EQ(list[1].pos_x, c.b_x);
+    EXPECT_EQ(sdk_.Sets().size() - calls, std::size_t(c.a_x != 0) + std::size_t(c.b_x != 0));
+  }
+}
+
+// Stop while a set writes its cameras (500 ms a write, 50 elements over four
+// cameras, the stop 0.7 s after the request was sent): no write starts after the
+// stop was called, the stop returns within 1 s of the end of the write in
+// progress, the elements not reached are not applied and the client gets 503 or
+// a closed connection.
+TEST_F(WebServiceTest, StopEndsASetAfterTheWriteInProgress) {
+  const std::vector<std::string> cameras = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (const std::string& camera : cameras) devices_.Append(Entry(camera.c_str()));
+  using Clock = std::chrono::steady_clock;
+  std::mutex times_lock;
+  std::vector<Clock::time_point> starts, ends;
+  sdk_.on_set = [&] {
+    {
+      std::lock_guard<std::mutex> guard(times_lock);
+      starts.push_back(Clock::now());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::lock_guard<std::mutex> guard(times_lock);
+    ends.push_back(Clock::now());
+  };
+  const int port = Start();
+  std::string body = "{\"list\":[";
+  for (int i = 0; i < 50; ++i)
+    body += std::string(i ? "," : "") + R"({"dev_addr":")" + cameras[i % 4] + R"(","x":)" + std::to_string(i + 1) + "}";
+  body += "]}";
+  auto request = std::async(std::launch::async, [port, &body] { return Post(port, "/set_device_list", body); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const Clock::time_point stop_called = Clock::now();
+  service_.stop();
+  const Clock::time_point stop_returned = Clock::now();
+  const Reply reply = request.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a write begun late would show now
+
+  std::lock_guard<std::mutex> guard(times_lock);
+  ASSERT_FALSE(starts.empty());
+  for (const Clock::time_point start : starts) EXPECT_LT(start, stop_called);
+  ASSERT_EQ(ends.size(), starts.size());
+  const Clock::time_point last_end = std::max(ends.back(), stop_called);
+  EXPECT_LT(stop_returned - last_end, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(stop_returned - stop_called).count()
+      << " ms from the stop's call";
+  EXPECT_TRUE(reply.status == 503 || reply.status == 0) << reply.status << " " << reply.body;
+  // The cameras written took their first position; the others none.
+  const std::vector<DeviceEntry> list = devices_.Copy();
+  for (std::size_t i = 0; i < cameras.size(); ++i)
+    EXPECT_EQ(list[i].pos_x, i < starts.size() ? int(i) + 1 : 0) << cameras[i];
+}
+
 // The service's address rule is the dialogs' typed-address rule.
 TEST(WholeAddress, SameRuleAsTheDialogs) {
   for (const char* text : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.0.200.9", "192.168.1", "192.168.1.",
@@ -441,8 +659,9 @@ TEST(WholeAddress, SameRuleAsTheDialogs) {
 }
 
 // An address is a whole address: an entry whose "dev_addr" or node "s_addr" holds
-// a NUL is named in the failed list, nothing is sent for it and nothing of it is
-// applied; the entry beside it is.
+// a NUL is named in the failed list (by its place when its "dev_addr" is no whole
+// address), nothing is sent for it and nothing of it is applied; the entry beside
+// it is.
 TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   DeviceEntry two = Entry("127.0.0.2", 1, 2);
   SetNode(two, 0, "127.0.0.5", 0);
@@ -451,18 +670,19 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   const int port = Start();
   struct Case {
     const char* name;
-    const char* dev_addr;  // JSON text, also as the reply names it
+    const char* dev_addr;  // JSON text
     const char* s_addr;
     bool applied;
+    const char* named;  // as the reply names it
   };
   const std::vector<Case> cases = {
-      {"text after a NUL", "127.0.0.2\\u0000x", "127.0.0.9", false},
-      {"a NUL at the end", "127.0.0.2\\u0000", "127.0.0.9", false},
-      {"a NUL first", "\\u0000127.0.0.2", "127.0.0.9", false},
-      {"a NUL and over 31 bytes", "127.0.0.2\\u00001111111111111111111111111", "127.0.0.9", false},
-      {"a node with a NUL", "127.0.0.2", "127.0.0.9\\u0000x", false},
-      {"a node that is only a NUL", "127.0.0.2", "\\u0000", false},
-      {"no NUL", "127.0.0.2", "127.0.0.9", true},
+      {"text after a NUL", "127.0.0.2\\u0000x", "127.0.0.9", false, "#1"},
+      {"a NUL at the end", "127.0.0.2\\u0000", "127.0.0.9", false, "#1"},
+      {"a NUL first", "\\u0000127.0.0.2", "127.0.0.9", false, "#1"},
+      {"a NUL and over 31 bytes", "127.0.0.2\\u00001111111111111111111111111", "127.0.0.9", false, "#1"},
+      {"a node with a NUL", "127.0.0.2", "127.0.0.9\\u0000x", false, "127.0.0.2"},
+      {"a node that is only a NUL", "127.0.0.2", "\\u0000", false, "127.0.0.2"},
+      {"no NUL", "127.0.0.2", "127.0.0.9", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +705,7 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
       EXPECT_EQ(list[0].pos_x, 11);
       EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.9");
     } else {
-      EXPECT_EQ(reply.body, std::string("{\n   \"error_msg\" : \"") + c.dev_addr + "]\",\n   \"state\" : 300\n}\n");
+      EXPECT_EQ(reply.body, std::string("{\n   \"error_msg\" : \"") + c.named + "]\",\n   \"state\" : 300\n}\n");
       EXPECT_EQ(sent, std::vector<std::string>{"127.0.0.3"});
       EXPECT_EQ(list[0].pos_x, 1);
       EXPECT_EQ(list[0].pos_y, 2);
