@@ -535,7 +535,7 @@ TEST_F(WebServiceTest, ReplyNamesReadBack) {
   body += "]}";
   const std::size_t elements = (body.size() - 12) / 2 + 1;  // "{\"list\":[0" ",0"... "]}"
   const Reply reply = Post(port, "/set_device_list", body);
-  EXPECT_LE(reply.body.size(), SetReplyNames::kMaxSetReplyBytes);
+  EXPECT_LE(reply.body.size(), 64u * 1024);
   Json::Value root;
   ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body.substr(0, 200);
   const std::string names = root["error_msg"].asString();
