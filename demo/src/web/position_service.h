@@ -89,7 +89,7 @@ class DevicePositionService {
   static const char* ConfigPath() { return "config.txt"; }
 
  private:
-  static bool OnRequest(const httplib::Request& request, httplib::Response& response, void* user);
+  static bool OnRequest(const WebRequest& request, WebReply& reply, void* user);
   std::string DeviceListText();
   std::string StatusListText();
   std::string SetDeviceList(const std::string& body);
