@@ -4,7 +4,6 @@
 #include "http_exchange.h"
 #include "web/position_service.h"
 #include "web/web_server.h"
-#include "web/demo_httplib.h"
 #include "widgets/demo_utils.h"
 
 #include <QDir>
@@ -714,9 +713,10 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   }
 }
 
-// A body over 1 MiB is refused with 413 before it is read whole, however it is
-// sent; the service answers the next request, and a body just under the bound is
-// taken.
+// A body over 1 MiB is refused before it is read whole, however it is sent: with
+// 413 when its length says so, by closing the connection when it comes in chunks
+// (no reply can be sent in the middle of a body); the service answers the next
+// request, and a body just under the bound is taken.
 TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   devices_.Append(Entry("127.0.0.2"));
   const int port = Start();
@@ -735,17 +735,18 @@ TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   struct Case {
     const char* name;
     std::string request;
+    int status;  // 0: closed without a reply
   };
   const std::vector<Case> cases = {
-      {"with its length", head + length + "\r\n" + big},
-      {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n"},
-      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks},
-      {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big},
+      {"with its length", head + length + "\r\n" + big, 413},
+      {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n", 413},
+      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
+      {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big, 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Reply reply = ExchangeWhileSending(port, c.request);
-    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.status, c.status);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Get(port, "/get_device_list").status, 200);
     testing::internal::GetCapturedStdout();

@@ -1,6 +1,5 @@
 #include "position_service.h"
 
-#include "demo_httplib.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 
@@ -187,7 +186,8 @@ void DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
 bool DevicePositionService::start(int port) {
   stopping_ = false;
   server_.SetPort(port);
-  server_.SetCallback(&DevicePositionService::OnRequest, this);
+  server_.SetCallback(&DevicePositionService::OnRequest, this,
+                      {"/get_device_list", "/set_device_list", "/get_device_status"});
   return server_.Start();
 }
 
@@ -198,23 +198,18 @@ void DevicePositionService::stop() {
   server_.Stop();
 }
 
-bool DevicePositionService::OnRequest(const httplib::Request& request, httplib::Response& response,
-                                      void* user) {
+bool DevicePositionService::OnRequest(const WebRequest& request, WebReply& reply, void* user) {
   auto* self = static_cast<DevicePositionService*>(user);
   if (self == nullptr) return false;
-  int status = 200;
-  std::string reply;
+  reply.content_type = kJsonType;
   try {
-    if (!self->Handle(request.path, request.body, &status, &reply)) return false;
+    return self->Handle(request.path, request.body, &reply.status, &reply.body);
   } catch (...) {
     // A request that fails in an unforeseen way gets a 500; serving goes on.
-    response.status = 500;
-    response.set_content("", kJsonType);
+    reply.status = 500;
+    reply.body.clear();
     return true;
   }
-  response.status = status;
-  response.set_content(reply, kJsonType);
-  return true;
 }
 
 bool DevicePositionService::Handle(const std::string& path, const std::string& body, int* status,

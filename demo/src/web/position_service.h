@@ -128,7 +128,7 @@ class DevicePositionService {
   static const char* ConfigPath() { return "config.txt"; }
 
  private:
-  static bool OnRequest(const httplib::Request& request, httplib::Response& response, void* user);
+  static bool OnRequest(const WebRequest& request, WebReply& reply, void* user);
   std::string DeviceListText();
   std::string StatusListText();
   // Applies a set body; *status is 200, or 503 when stop() cut it short.
