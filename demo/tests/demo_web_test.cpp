@@ -7,6 +7,8 @@
 #include "widgets/demo_utils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -630,18 +633,153 @@ TEST_F(WebServiceTest, StopEndsASetAfterTheWriteInProgress) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a write begun late would show now
 
   std::lock_guard<std::mutex> guard(times_lock);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  const long late = std::count_if(starts.begin(), starts.end(), [&](Clock::time_point t) { return t >= stop_called; });
+  std::printf("stop: %zu writes, %ld begun after the stop's call; the stop took %lld ms\n", starts.size(), late,
+              static_cast<long long>(ms(stop_returned - stop_called)));
   ASSERT_FALSE(starts.empty());
-  for (const Clock::time_point start : starts) EXPECT_LT(start, stop_called);
+  EXPECT_EQ(late, 0) << "writes begun after the stop's call";
   ASSERT_EQ(ends.size(), starts.size());
-  const Clock::time_point last_end = std::max(ends.back(), stop_called);
-  EXPECT_LT(stop_returned - last_end, std::chrono::seconds(1))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(stop_returned - stop_called).count()
-      << " ms from the stop's call";
+  // From the end of the write in progress at the call (or the call itself).
+  Clock::time_point in_progress_end = stop_called;
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    if (starts[i] < stop_called && ends[i] > stop_called) in_progress_end = ends[i];
+  EXPECT_LT(ms(stop_returned - in_progress_end), 1000) << "ms from the end of the write in progress";
   EXPECT_TRUE(reply.status == 503 || reply.status == 0) << reply.status << " " << reply.body;
   // The cameras written took their first position; the others none.
   const std::vector<DeviceEntry> list = devices_.Copy();
   for (std::size_t i = 0; i < cameras.size(); ++i)
     EXPECT_EQ(list[i].pos_x, i < starts.size() ? int(i) + 1 : 0) << cameras[i];
+}
+
+// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
+// back), not the service's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The service alone in a process of its own (service_harness over its fake SDK,
+// cameras 127.0.0.2 to 127.0.0.5), driven through its standard input.
+class Harness {
+ public:
+  struct Memory {
+    long peak_kib = -1;
+    long resident_kib = -1;
+  };
+
+  Harness() {
+    process_.start(QStringLiteral(KXDEMO_SERVICE_HARNESS), {QStringLiteral("0"), QStringLiteral(KXDEMO_WEB_ROOT)});
+    const std::string line = Line("port ");
+    std::sscanf(line.c_str(), "port %d", &port_);
+  }
+  ~Harness() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  int port() const { return port_; }
+  Memory Measure() {
+    process_.write("hwm\n");
+    Memory memory;
+    std::sscanf(Line("VmHWM ").c_str(), "VmHWM %ld VmRSS %ld", &memory.peak_kib, &memory.resident_kib);
+    return memory;
+  }
+
+ private:
+  // The next line of the harness's output that starts with prefix; "" when none
+  // comes within 60 s.
+  std::string Line(const char* prefix) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+      while (process_.canReadLine()) {
+        const std::string line = process_.readLine().toStdString();
+        if (line.rfind(prefix, 0) == 0) return line;
+      }
+      process_.waitForReadyRead(100);
+    }
+    return "";
+  }
+
+  QProcess process_;
+  int port_ = 0;
+};
+
+// A set body of a megabyte of one tiny element repeated ("0", "{}", ...).
+std::string TinyElements(const std::string& element) {
+  std::string body = "{\"list\":[" + element;
+  while (body.size() + element.size() + 3 < CWebServer::kMaxBodyBytes) body += "," + element;
+  return body + "]}";
+}
+
+// Whatever a set within the body bound holds, the service's peak memory grows by
+// at most 16 MiB for one request, and eight clients sending eight rounds of such
+// sets at once leave its resident memory within 32 MiB of where it started.
+TEST(ServiceMemory, SetsHoldLittle) {
+  Harness harness;
+  const int port = harness.port();
+  ASSERT_GT(port, 0);
+  const auto post = [port](const std::string& body) {
+    return Exchange(port,
+                    "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                    120);
+  };
+  EXPECT_EQ(post(R"({"list":[{"dev_addr":"127.0.0.2","x":1}]})").status, 200);
+  const Harness::Memory start = harness.Measure();
+  ASSERT_GT(start.peak_kib, 0);
+
+  // One request at a time: tiny numbers, objects, arrays, texts and elements
+  // naming one camera; a root object of many keys.
+  std::string keys = "{\"list\":[0]";
+  for (int i = 0; keys.size() + 16 < CWebServer::kMaxBodyBytes; ++i) keys += ",\"" + std::to_string(i) + "\":0";
+  const std::vector<std::string> bodies = {TinyElements("0"), TinyElements("{}"), TinyElements("[]"),
+                                           TinyElements("\"\""), TinyElements(R"({"dev_addr":"127.0.0.3"})"),
+                                           keys + "}"};
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 24));
+    const Reply reply = post(body);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("\"state\" : 300"), std::string::npos);
+    EXPECT_LE(reply.body.size(), 64u * 1024);
+    std::printf("service memory: %s...: VmHWM +%ld KiB from the start\n", body.substr(0, 24).c_str(),
+                harness.Measure().peak_kib - start.peak_kib);
+  }
+  const Harness::Memory single = harness.Measure();
+
+  // Eight clients, eight rounds.
+  std::vector<std::thread> clients;
+  std::mutex statuses_lock;
+  std::map<int, int> statuses;
+  for (int client = 0; client < 8; ++client) {
+    clients.emplace_back([&, client] {
+      for (int round = 0; round < 8; ++round) {
+        const int status = post(bodies[static_cast<std::size_t>((client + round) % 4)]).status;
+        std::lock_guard<std::mutex> guard(statuses_lock);
+        ++statuses[status];
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(statuses, (std::map<int, int>{{200, 64}}));
+  const Harness::Memory after = harness.Measure();
+  std::printf("service memory: start VmHWM %ld VmRSS %ld KiB; after one request at a time VmHWM +%ld KiB; "
+              "after 8 clients x 8 rounds VmHWM +%ld KiB, VmRSS +%ld KiB\n",
+              start.peak_kib, start.resident_kib, single.peak_kib - start.peak_kib,
+              after.peak_kib - start.peak_kib, after.resident_kib - start.resident_kib);
+  if (kSanitized) GTEST_SKIP() << "statuses checked; memory figures under a sanitizer are not the service's";
+  EXPECT_LE(single.peak_kib - start.peak_kib, 16 * 1024);
+  EXPECT_LE(after.resident_kib - start.resident_kib, 32 * 1024);
 }
 
 // The service's address rule is the dialogs' typed-address rule.
