@@ -341,6 +341,52 @@ TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
   if (kSanitized) GTEST_SKIP() << "statuses checked; memory figures under a sanitizer are not the server's";
 }
 
+// Forty clients from five addresses each send a head that declares a body at the
+// bound and all of the body but its last byte: the server holds no more than its
+// bound on the bodies held at once (and its own few MiB); the clients past it are
+// answered (503) and closed at once, the others wait for their last byte.
+TEST(WebServerBounds, BodiesHeldAtOnceStayUnderTheirBound) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  const int port = server.port();
+  ASSERT_EQ(Get(port, "/warm").status, 200);
+  const long before = server.PeakKiB();
+  const std::string head = "POST /set HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(CWebServer::kMaxBodyBytes) + "\r\n\r\n";
+  const std::string almost(CWebServer::kMaxBodyBytes - 1, ' ');
+  const int kClients = 40;
+  std::vector<int> sockets;
+  for (int i = 0; i < kClients; ++i) sockets.push_back(ConnectLoopback(port, 10, "127.0.0." + std::to_string(2 + i % 5)));
+  std::vector<std::future<void>> sends;
+  for (const int s : sockets) {
+    sends.push_back(std::async(std::launch::async, [s, &head, &almost] {
+      if (s < 0) return;
+      const std::string request = head + almost;
+      for (std::size_t at = 0; at < request.size();) {
+        const ssize_t n = ::send(s, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;  // refused and closed
+        at += static_cast<std::size_t>(n);
+      }
+    }));
+  }
+  for (auto& send : sends) send.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long grown = server.PeakKiB() - before;
+  int refused = 0;
+  for (const int s : sockets) {
+    pollfd p{s, POLLIN, 0};
+    if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
+  }
+  for (const int s : sockets) ::close(s);
+  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
+  EXPECT_GE(refused, kClients - held);
+  if (!kSanitized) {
+    EXPECT_LT(grown, static_cast<long>(CWebServer::kMaxHeldBodyBytes / 1024) + 8 * 1024) << "KiB more at the peak";
+  }
+  EXPECT_EQ(Get(port, "/after").status, 200);
+  EXPECT_EQ(server.Finish(), 0);
+}
+
 // The server alone, with a callback that notes which requests it runs and how
 // many at once; a request to "/hold" stays in the callback until released. The
 // test thread reads what it noted through the accessors, under the lock.

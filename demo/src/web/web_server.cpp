@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -66,6 +67,7 @@ struct BodyHead {
   bool encoded = false;    // a Content-Encoding
   bool multipart = false;  // a Content-Type of multipart/..., in any case
   bool too_large = false;  // a Content-Length over the body bound
+  std::size_t length = 0;  // the Content-Length, when within the bound
 };
 
 MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -87,6 +89,7 @@ MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* val
         break;
       }
     }
+    if (!head->too_large) head->length = std::max(head->length, length);
   }
   return MHD_YES;
 }
@@ -183,7 +186,7 @@ MHD_Result Refuse(MHD_Connection* connection, unsigned int status) {
 struct CWebServer::Exchange {
   MHD_Connection* connection = nullptr;
   WebRequest request;
-  // The body bytes counted in held_body_bytes_.
+  // The body bytes counted in held_body_bytes_ (its declared length at first).
   std::size_t held = 0;
   bool for_callback = false;
   // Handed to the worker (its connection suspended until the reply is set).
@@ -204,14 +207,10 @@ class CWebServer::Access {
       const std::size_t size = *upload_data_size;
       *upload_data_size = 0;
       if (!exchange->for_callback) return MHD_YES;
-      // A chunked body past the bound: the library sends no reply in the middle of
-      // a body, so the connection is closed.
+      // A chunked body past the bound, or past the bodies' bound: the library sends
+      // no reply in the middle of a body, so the connection is closed.
       if (size > kMaxBodyBytes - exchange->request.body.size()) return MHD_NO;
-      if (server->held_body_bytes_.fetch_add(size) + size > kMaxHeldBodyBytes) {
-        server->held_body_bytes_ -= size;
-        return MHD_NO;
-      }
-      exchange->held += size;
+      if (!server->Hold(exchange, exchange->request.body.size() + size)) return MHD_NO;
       exchange->request.body.append(upload_data, size);
       return MHD_YES;
     }
@@ -270,6 +269,9 @@ class CWebServer::Access {
       for (const std::string& served : server->paths_) {
         if (path != served) continue;
         exchange->for_callback = true;
+        // The body's declared length is taken from the bodies' bound at once.
+        if (!server->Hold(exchange, head.length)) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+        exchange->request.body.reserve(head.length);
         exchange->request.method = method;
         exchange->request.path = std::move(path);
         return MHD_YES;
@@ -338,6 +340,17 @@ bool CWebServer::Start() {
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   bound_port_ = info != nullptr ? info->port : port_;
   running_ = true;
+  return true;
+}
+
+bool CWebServer::Hold(Exchange* exchange, std::size_t bytes) {
+  if (bytes <= exchange->held) return true;
+  const std::size_t more = bytes - exchange->held;
+  if (held_body_bytes_.fetch_add(more) + more > kMaxHeldBodyBytes) {
+    held_body_bytes_ -= more;
+    return false;
+  }
+  exchange->held = bytes;
   return true;
 }
 

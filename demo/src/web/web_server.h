@@ -125,6 +125,9 @@ class CWebServer {
   class Access;
 
   void Work();
+  // Counts up to `bytes` of the exchange's body against kMaxHeldBodyBytes: false
+  // when they do not fit.
+  bool Hold(Exchange* exchange, std::size_t bytes);
   // Queues a request read whole for the worker: false once stopping.
   bool Enqueue(Exchange* exchange);
 
