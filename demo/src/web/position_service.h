@@ -69,6 +69,10 @@ std::string ParkingStatusToJson(const std::string& address, const KX_PARKING_STA
 std::string SetListReplyToJson(const std::string& failed);
 // The same with "nodes_failed" (when not empty) beside "error_msg".
 std::string SetListReplyToJson(const std::string& failed, const std::string& nodes_failed);
+std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices);
+// "[" + the entries' texts joined by "," + "]", for the online entries with an
+// address; "[]" when there is none.
+std::string DeviceListToJson(const std::vector<DeviceEntry>& devices);
 
 // The names of a set reply, bounded so that the whole reply stays within
 // kMaxSetReplyBytes: once the next name would not fit, names are counted instead,
@@ -81,7 +85,6 @@ class SetReplyNames {
   void NotApplied(const std::string& name) { Add(name, false); }
   // An element whose position was taken though its node write failed.
   void NodesFailed(const std::string& name) { Add(name, true); }
-  bool empty() const { return failed_.empty() && more_ == 0; }
   // "a,b]" ("a,b,+N more]" past the bound), or "" when nothing was named.
   std::string Failed() const;
   // "a]" for the names given to NodesFailed, or "".
@@ -94,10 +97,6 @@ class SetReplyNames {
   std::string nodes_failed_;
   std::size_t more_ = 0;
 };
-std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices);
-// "[" + the entries' texts joined by "," + "]", for the online entries with an
-// address; "[]" when there is none.
-std::string DeviceListToJson(const std::vector<DeviceEntry>& devices);
 
 class DevicePositionService {
  public:
