@@ -60,7 +60,7 @@ fi
 
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
-          libcpp-httplib-dev libssl-dev zlib1g-dev openssl iproute2 util-linux
+          libcpp-httplib-dev libmicrohttpd-dev libssl-dev zlib1g-dev openssl iproute2 util-linux
           qt6-base-dev fonts-wqy-microhei)
 # Without recommended packages: Wine recommends a desktop's worth.
 extra=()

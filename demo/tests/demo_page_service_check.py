@@ -4,6 +4,7 @@ service: the page in headless Chromium, driven with mouse and key events over th
 DevTools protocol.
 
     demo_page_service_check.py URL DX DY
+    demo_page_service_check.py URL DX DY failed-writes
 
 The service lists three cameras A 127.0.0.2, B 127.0.0.3 and C 127.0.0.4, apart on
 the picture. The steps, as a user takes them:
@@ -15,6 +16,16 @@ the picture. The steps, as a user takes them:
      and the reply is "200 all done";
   4. A is clicked, "192.168.1:1" typed over its nodes, Enter pressed: the page names
      A's bad address; "保存" says that A was not saved.
+With "failed-writes" the service's camera writes to B fail until the caller lets
+them succeed:
+  1. B is dragged by (DX, DY), "127.0.0.2:1" typed over its nodes, Enter, "保存":
+     the reply says that B's nodes were not written and that its position was
+     saved, and not that B was not saved;
+  2. the script prints "camera: let the writes succeed" and waits for a line on
+     its input; "保存" again: B's nodes are posted again, the reply "200 all done";
+  3. A is dragged by (DX, DY); C is clicked, five node items typed over its nodes,
+     Enter: the page names C and "最多4个节点" beside the field; "保存" says that C
+     was not saved and keeps the text for C.
 What the service wrote is for the caller to check. Prints what the page showed at
 each step, then what did not hold. Exit 0 when all holds, 1 naming what did not,
 77 when Chromium or the websocket module is missing or Chromium cannot start here.
@@ -131,23 +142,73 @@ def run(d, url, dx, dy):
     return seen, problems
 
 
+FIVE = "127.0.0.2:0, 127.0.0.3:1, 127.0.0.5:2, 127.0.0.6:0, 127.0.0.7:1"
+
+
+def run_failed_writes(d, url, dx, dy):
+    seen, problems = [], []
+    load(d, url)
+
+    # 1. B dragged and given a node; its write fails.
+    d.drag(B, dx, dy)
+    d.click_marker(B)
+    type_over_nodes(d, "127.0.0.2:1", enter=True)
+    reply = d.save()
+    seen.append("1. B dragged by (%d, %d), 127.0.0.2:1 typed, 保存 with B's writes failing: reply %r"
+                % (dx, dy, reply))
+    if "节点未写入: " + B + " (位置已保存)" not in reply:
+        problems.append("1. the reply does not say that B's nodes were not written and its position saved")
+    if names_unsaved(reply, B):
+        problems.append("1. the reply says that B was not saved")
+
+    # 2. The writes succeed now: B's node edit goes again.
+    print("camera: let the writes succeed", flush=True)
+    sys.stdin.readline()
+    reply = d.save()
+    seen.append("2. 保存 with the writes succeeding: reply %r" % reply)
+    if reply != "200 all done":
+        problems.append("2. 保存 of B's kept node edit shows %r, not '200 all done'" % reply)
+
+    # 3. A dragged; five node items for C.
+    d.drag(A, dx, dy)
+    d.click_marker(C)
+    type_over_nodes(d, FIVE, enter=True)
+    after_enter = field(d)
+    reply = d.save()
+    shown = field(d)
+    seen.append("3. A dragged, five items typed for C, Enter: beside the field %r; 保存: reply %r, field %r"
+                % (after_enter["error"], reply, shown["value"]))
+    if not after_enter["error"] or C not in after_enter["error"] or "最多4个节点" not in after_enter["error"]:
+        problems.append("3. the page does not name C and 最多4个节点 beside the field")
+    if not names_unsaved(reply, C) or not reply.startswith("200 all done"):
+        problems.append("3. the reply does not say that A was saved and C was not")
+    if shown["value"] != FIVE:
+        problems.append("3. the typed text for C was not kept")
+    problems += d.page.errors()
+    return seen, problems
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 2
     url, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    scenario = run_failed_writes if sys.argv[4:5] == ["failed-writes"] else run
     with chrome.chromium_page() as page:
         try:
-            seen, problems = run(Driver(page, None), url, dx, dy)
+            seen, problems = scenario(Driver(page, None), url, dx, dy)
         except Exception as e:  # a step that cannot go on names why
             seen, problems = [], ["%s: %s" % (type(e).__name__, e)]
         for line in seen:
             print("seen: " + line)
         for p in problems:
             print("page: " + p)
-        if not problems:
+        if not problems and scenario is run:
             print("page: bad and partial node addresses named beside the field and held back "
                   "from 保存, the bad text kept for correction, the corrected node saved")
+        elif not problems:
+            print("page: a failed node write told apart from a refusal and its edit saved later; "
+                  "five node items named beside the field and held back from 保存")
         return 1 if problems else 0
 
 

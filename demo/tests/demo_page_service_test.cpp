@@ -1,6 +1,8 @@
 // The device-position page in headless Chromium against the real web service
-// over a fake SDK: node texts that are no whole address never reach a camera, and
-// the other cameras' changes made beside them are saved. The steps are taken by
+// over a fake SDK: node texts that are no whole address or of more than four items
+// never reach a camera, and the other cameras' changes made beside them are saved;
+// a camera whose node write fails is told apart from one refused, and its node
+// edit goes with the next save. The steps are taken by
 // demo_page_service_check.py; this program hosts the service and checks what
 // reached the cameras, the device list and "config.txt".
 //
@@ -9,6 +11,7 @@
 #include "web/position_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,13 +19,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Records every node write as "camera <- node:pos, ...".
+// Records every node write as "camera <- node:pos, ..."; while failing holds an
+// address, the writes to that camera fail (recorded with " failed").
 class NodeWriteSdk : public FakeSdk {
  public:
   int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override {
@@ -33,8 +38,13 @@ class NodeWriteSdk : public FakeSdk {
                std::to_string(node.pos);
     }
     std::lock_guard<std::mutex> guard(writes_lock_);
-    writes_.push_back(write);
-    return 0;
+    const bool fail = failing_ == Text(ip);
+    writes_.push_back(write + (fail ? " failed" : ""));
+    return fail ? -1 : 0;
+  }
+  void Failing(const std::string& address) {
+    std::lock_guard<std::mutex> guard(writes_lock_);
+    failing_ = address;
   }
   std::vector<std::string> Writes() {
     std::lock_guard<std::mutex> guard(writes_lock_);
@@ -44,6 +54,7 @@ class NodeWriteSdk : public FakeSdk {
  private:
   std::mutex writes_lock_;
   std::vector<std::string> writes_;
+  std::string failing_;
 };
 
 DeviceEntry Camera(const char* address, std::int16_t x, std::int16_t y, const char* node, std::uint16_t pos) {
@@ -85,6 +96,43 @@ class PageServiceTest : public ::testing::Test {
     QDir::setCurrent(old_dir_);
   }
 
+  // Runs the page script with args after the page's address and returns its
+  // output; *rc is its exit code, or -1 when it did not end in time. Each line
+  // the script prints is handed to on_line, whose answer (when not empty) is
+  // written to the script's input.
+  std::string RunScript(const QStringList& args, int* rc,
+                        const std::function<std::string(const std::string&)>& on_line = nullptr) {
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(service_.server().BoundPort());
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral(KXDEMO_PAGE_SERVICE_CHECK), QStringList{url} + args);
+    *rc = -1;
+    if (!script.waitForStarted(10000)) {
+      *rc = 77;
+      return std::string(KXDEMO_PAGE_SERVICE_CHECK) + " did not start (it needs /usr/bin/python3)";
+    }
+    std::string output;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished && clock.elapsed() < 150000) {
+      finished = script.waitForFinished(100);
+      while (script.canReadLine() || (finished && script.bytesAvailable() > 0)) {
+        const std::string line = script.readLine().toStdString();
+        output += line;
+        const std::string answer = on_line ? on_line(line) : std::string();
+        if (!answer.empty()) script.write(answer.c_str());
+      }
+    }
+    if (!finished) {
+      script.kill();
+      script.waitForFinished(10000);
+    }
+    output += QString::fromUtf8(script.readAll()).toStdString();
+    if (finished && script.exitStatus() == QProcess::NormalExit) *rc = script.exitCode();
+    return output;
+  }
+
   QTemporaryDir dir_;
   QString old_dir_;
   NodeWriteSdk sdk_;
@@ -97,20 +145,9 @@ class PageServiceTest : public ::testing::Test {
 // script's steps and what it sees on the page).
 TEST_F(PageServiceTest, BadNodeTextsAreHeldBackAndTheOthersSaved) {
   ASSERT_TRUE(service_.start(0));
-  const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(service_.server().BoundPort());
-  QProcess script;
-  script.setProcessChannelMode(QProcess::MergedChannels);
   // C is dragged by (-120, -90): from (520, 360) to (400, 270).
-  script.start(QStringLiteral(KXDEMO_PAGE_SERVICE_CHECK), {url, QStringLiteral("-120"), QStringLiteral("-90")});
-  if (!script.waitForStarted(10000))
-    GTEST_SKIP() << KXDEMO_PAGE_SERVICE_CHECK << " did not start (it needs /usr/bin/python3)";
-  const bool finished = script.waitForFinished(150000);
-  if (!finished) {
-    script.kill();
-    script.waitForFinished(10000);
-  }
-  const std::string output = QString::fromUtf8(script.readAll()).toStdString();
-  const int rc = finished && script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+  int rc = -1;
+  const std::string output = RunScript({QStringLiteral("-120"), QStringLiteral("-90")}, &rc);
   if (rc == 77) GTEST_SKIP() << output;
   EXPECT_EQ(rc, 0) << output;
   if (rc == 0) std::printf("%s", output.c_str());
@@ -134,6 +171,40 @@ TEST_F(PageServiceTest, BadNodeTextsAreHeldBackAndTheOthersSaved) {
   const DeviceEntry* stored_c = Find(stored, "127.0.0.4");
   ASSERT_NE(stored_c, nullptr);
   EXPECT_EQ(std::make_pair(int(stored_c->pos_x), int(stored_c->pos_y)), std::make_pair(400, 270));
+}
+
+// B dragged by (100, 60) and given the node 127.0.0.2:1 while its writes fail,
+// "保存"; the writes let succeed, "保存" again; A dragged by (100, 60), five node
+// items typed for C, "保存" (the script's steps and what it sees on the page).
+TEST_F(PageServiceTest, AFailedNodeWriteIsToldApartAndItsEditSavedLater) {
+  sdk_.Failing("127.0.0.3");
+  ASSERT_TRUE(service_.start(0));
+  int rc = -1;
+  const std::string output =
+      RunScript({QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("failed-writes")}, &rc,
+                [this](const std::string& line) {
+                  if (line.rfind("camera: let the writes succeed", 0) != 0) return std::string();
+                  sdk_.Failing("");
+                  return std::string("ok\n");
+                });
+  if (rc == 77) GTEST_SKIP() << output;
+  EXPECT_EQ(rc, 0) << output;
+  if (rc == 0) std::printf("%s", output.c_str());
+
+  // B's edit failed, then went again and was written; then A, with the nodes the
+  // service held for it; nothing of C.
+  EXPECT_EQ(sdk_.Writes(), (std::vector<std::string>{"127.0.0.3 <- 127.0.0.2:1 failed", "127.0.0.3 <- 127.0.0.2:1",
+                                                     "127.0.0.2 <- 127.0.0.3:1"}));
+  const std::vector<DeviceEntry> devices = devices_.Copy();
+  const DeviceEntry* a = Find(devices, "127.0.0.2");
+  const DeviceEntry* b = Find(devices, "127.0.0.3");
+  const DeviceEntry* c = Find(devices, "127.0.0.4");
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  EXPECT_EQ(std::make_pair(int(b->pos_x), int(b->pos_y)), std::make_pair(400, 220));
+  EXPECT_STREQ(b->relation.dis_addr[0].s_addr, "127.0.0.2");
+  EXPECT_EQ(std::make_pair(int(a->pos_x), int(a->pos_y)), std::make_pair(140, 100));
+  EXPECT_STREQ(c->relation.dis_addr[0].s_addr, "127.0.0.2");
+  EXPECT_STREQ(c->relation.dis_addr[1].s_addr, "");
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include "http_exchange.h"
 #include "web/position_service.h"
 #include "web/web_server.h"
-#include "web/demo_httplib.h"
 #include "widgets/demo_utils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -22,11 +23,15 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -52,6 +57,7 @@ class WebFakeSdk : public FakeSdk {
   }
   int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override {
     Record("RootSetDeviceDstNode", Text(ip));
+    if (on_set) on_set();
     if (throw_on_set) throw std::runtime_error("camera library failed");
     std::lock_guard<std::mutex> guard(lock);
     sets.push_back({ip, std::vector<KX_DEVICE_DST_NODE>(nodes, nodes + count), count});
@@ -66,6 +72,7 @@ class WebFakeSdk : public FakeSdk {
   std::map<std::string, KX_PARKING_STATUS> statuses;
   std::map<std::string, int> set_results;
   std::function<void()> on_status;
+  std::function<void()> on_set;
   std::atomic<bool> throw_on_set{false};
   std::mutex lock;
   std::vector<SetCall> sets;
@@ -289,13 +296,17 @@ TEST_F(WebServiceTest, SetWritesListedCamerasAndReportsFailures) {
             std::string(kOneEntry).substr(0, std::strlen(kOneEntry) - 1));
   testing::internal::GetCapturedStdout();
 
-  // -1 and 11 fail; an address outside the device list fails without a call.
+  // -1 and 11 fail: the camera keeps its nodes, takes its position and is named
+  // twice, as not wholly applied and as one whose nodes were not written; an
+  // address outside the device list fails without a call and takes nothing.
   sdk_.set_results["127.0.0.3"] = -1;
   sdk_.set_results["127.0.0.4"] = 11;
   reply = Post(port, "/set_device_list",
                R"({"list":[{"dev_addr":"127.0.0.3","x":3},)"
-               R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}}]})");
-  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4]\",\n   \"state\" : 300\n}\n");
+               R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}},)"
+               R"({"dev_addr":"10.1.2.4","x":9}]})");
+  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4,10.1.2.4]\",\n"
+                        "   \"nodes_failed\" : \"127.0.0.3,127.0.0.4]\",\n   \"state\" : 300\n}\n");
   const std::vector<DeviceEntry> list = devices_.Copy();
   EXPECT_EQ(list[1].pos_x, 3);
   EXPECT_STREQ(list[2].relation.dis_addr[0].s_addr, "127.0.0.5");  // nodes kept on failure
@@ -354,7 +365,7 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
       {"s_addr with a leading zero", node + R"({"s_addr":"127.0.0.03"}]}}]})", named, 0},
       {"s_addr a name", node + R"({"s_addr":"abc"}]}}]})", named, 0},
       {"pos 3", node + R"({"s_addr":"127.0.0.3","pos":3}]}}]})", named, 0},
-      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed(long_address + "]"), 0},
+      {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed("#1]"), 0},
       // The name is not used: one that does not fit costs nothing.
       {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", kAllDone, 1},
       {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})",
@@ -427,6 +438,350 @@ TEST_F(WebServiceTest, SetAppliesEachElementOnItsOwn) {
   EXPECT_EQ(sdk_.Sets().size(), 2u);
 }
 
+// Whether text is valid UTF-8 and parses as one JSON value by jsoncpp's strict
+// reader; *root is the value.
+bool ReadsBack(const std::string& text, Json::Value* root) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+}
+
+// A set naming a camera again after it was written writes it once: the later
+// elements are not applied (their positions neither) and are named; a camera
+// whose write failed is not called again either. So 200 elements over two cameras
+// cost two camera calls.
+TEST_F(WebServiceTest, SetWritesEachCameraOnce) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));
+  const int port = Start();
+  const auto element = [](const char* address, int x, const char* node) {
+    return std::string(R"({"dev_addr":")") + address + R"(","x":)" + std::to_string(x) +
+           R"(,"dis_addrs":{"dis_addr":[{"s_addr":")" + node + R"("}]}})";
+  };
+  Reply reply = Post(port, "/set_device_list",
+                     "{\"list\":[" + element("127.0.0.2", 1, "127.0.0.5") + "," + element("127.0.0.3", 2, "127.0.0.5") +
+                         "," + element("127.0.0.2", 3, "127.0.0.6") + "," + element("127.0.0.2", 4, "127.0.0.7") + "]}");
+  EXPECT_EQ(reply.body, Failed("127.0.0.2,127.0.0.2]"));
+  std::vector<std::string> sent;
+  for (const WebFakeSdk::SetCall& call : sdk_.Sets()) sent.push_back(call.ip + " " + call.nodes.at(0).s_addr);
+  EXPECT_EQ(sent, (std::vector<std::string>{"127.0.0.2 127.0.0.5", "127.0.0.3 127.0.0.5"}));
+  std::vector<DeviceEntry> list = devices_.Copy();
+  EXPECT_EQ(list[0].pos_x, 1);
+  EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.5");
+
+  // Each request on its own: the next set writes again, once per camera, also
+  // one whose write fails.
+  sdk_.set_results["127.0.0.3"] = -1;
+  std::string body = "{\"list\":[";
+  for (int i = 0; i < 200; ++i)
+    body += (i ? "," : "") + element(i % 2 ? "127.0.0.3" : "127.0.0.2", 10 + i, "127.0.0.8");
+  reply = Post(port, "/set_device_list", body + "]}");
+  Json::Value root;
+  ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;
+  std::string expected = "127.0.0.3";  // the failed write, then the 198 repeats
+  for (int i = 2; i < 200; ++i) expected += i % 2 ? ",127.0.0.3" : ",127.0.0.2";
+  EXPECT_EQ(root["error_msg"].asString(), expected + "]");
+  EXPECT_EQ(root["nodes_failed"].asString(), "127.0.0.3]");
+  EXPECT_EQ(sdk_.Sets().size(), 4u);
+  list = devices_.Copy();
+  EXPECT_EQ(list[0].pos_x, 10);
+  EXPECT_EQ(list[1].pos_x, 11);  // the failed write's position is taken, the repeats' are not
+  EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.8");
+  EXPECT_STREQ(list[1].relation.dis_addr[0].s_addr, "127.0.0.5");
+}
+
+// An element is named by its "dev_addr" only when that is a whole dotted address,
+// else by its place; whatever a client sends, the reply is valid UTF-8 JSON with
+// one name per element.
+TEST_F(WebServiceTest, ReplyNamesReadBack) {
+  devices_.Append(Entry("127.0.0.2"));
+  const int port = Start();
+  struct Case {
+    const char* name;
+    std::string dev_addr;  // JSON text
+  };
+  const std::vector<Case> cases = {
+      {"invalid UTF-8", "\xff\xfe\xc3"},
+      {"a comma", "127.0.0.3,127.0.0.4"},
+      {"an overlong text", std::string(300, '7')},
+      {"a closing bracket", "127.0.0.3]"},
+      {"a quote", "127.0.0.3\\\""},
+      {"a blank before", " 127.0.0.3"},
+      {"a NUL", "127.0.0.3\\u0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = Post(port, "/set_device_list",
+                             R"({"list":[{"dev_addr":"127.0.0.2"},{"dev_addr":")" + c.dev_addr +
+                                 R"(","x":1},{"dev_addr":"10.0.0.1"}]})");
+    Json::Value root;
+    ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;
+    EXPECT_EQ(root["error_msg"].asString(), "#2,10.0.0.1]");
+    EXPECT_EQ(root["state"].asInt(), 300);
+  }
+
+  // A megabyte of tiny elements: the reply stays within 64 KiB, its names end
+  // with how many more were not applied, and every element is counted.
+  std::string body = "{\"list\":[0";
+  while (body.size() + 4 < CWebServer::kMaxBodyBytes) body += ",0";
+  body += "]}";
+  const std::size_t elements = (body.size() - 12) / 2 + 1;  // "{\"list\":[0" ",0"... "]}"
+  const Reply reply = Post(port, "/set_device_list", body);
+  EXPECT_LE(reply.body.size(), 64u * 1024);
+  Json::Value root;
+  ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body.substr(0, 200);
+  const std::string names = root["error_msg"].asString();
+  const std::size_t more_at = names.rfind(",+");
+  ASSERT_NE(more_at, std::string::npos);
+  const std::size_t named = static_cast<std::size_t>(std::count(names.begin(), names.begin() + more_at, ',')) + 1;
+  EXPECT_EQ(names.substr(0, 6), "#1,#2,");
+  EXPECT_EQ(names.substr(more_at), ",+" + std::to_string(elements - named) + " more]");
+  EXPECT_GT(named, 1000u);
+}
+
+// A set body is one strict JSON value: comments, text after it, a byte order mark
+// and a key given twice refuse the whole body before anything is applied. A
+// number that is not a 16-bit integer costs only its element.
+TEST_F(WebServiceTest, SetBodiesAreStrictJson) {
+  devices_.Append(Entry("127.0.0.2"));
+  devices_.Append(Entry("127.0.0.3"));
+  const int port = Start();
+  const std::string a12 = R"({"dev_addr":"127.0.0.2","x":12})";
+  const std::string b13 = R"({"dev_addr":"127.0.0.3","x":13})";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string reply;
+    int a_x, b_x;  // the positions after it
+  };
+  const std::vector<Case> cases = {
+      {"a comment after", R"({"list":[)" + a12 + "]} // saved", kNoList, 0, 0},
+      {"a comment inside", R"({"list":[/* A */)" + a12 + "]}", kNoList, 0, 0},
+      {"text after", R"({"list":[)" + a12 + "]}x", kNoList, 0, 0},
+      {"a second document", R"({"list":[)" + a12 + R"(]}{"list":[]})", kNoList, 0, 0},
+      {"a byte order mark", "\xef\xbb\xbf{\"list\":[" + a12 + "]}", kNoList, 0, 0},
+      {"a key twice", R"({"list":[)" + a12 + R"(],"list":[]})", kNoList, 0, 0},
+      {"a key twice, once escaped", R"({"list":[)" + a12 + R"(],"\u006cist":[]})", kNoList, 0, 0},
+      {"a key twice in an element", R"({"list":[{"dev_addr":"127.0.0.2","x":12,"x":14}]})", kNoList, 0, 0},
+      {"a key twice in the last element", R"({"list":[)" + a12 + R"(,{"dev_addr":"127.0.0.3","y":1,"y":2}]})",
+       kNoList, 0, 0},
+      {"1e400", R"({"list":[{"dev_addr":"127.0.0.2","x":1e400},)" + b13 + "]}", Failed("127.0.0.2]"), 0, 13},
+      {"400 digits", R"({"list":[{"dev_addr":"127.0.0.2","y":)" + std::string(400, '9') + "}," + b13 + "]}",
+       Failed("127.0.0.2]"), 0, 13},
+      {"a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":12.5},)" + b13 + "]}", Failed("127.0.0.2]"), 0, 13},
+      {"an integer written otherwise", R"({"list":[{"dev_addr":"127.0.0.2","x":1.20e1,"y":-0},)" + b13 + "]}",
+       kAllDone, 12, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> guard(devices_.deviceLock());
+      for (DeviceEntry& device : devices_.deviceList()) device.pos_x = 0;
+    }
+    const std::size_t calls = sdk_.Sets().size();
+    const Reply reply = Post(port, "/set_device_list", c.body);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, c.reply);
+    const std::vector<DeviceEntry> list = devices_.Copy();
+    EXPECT_EQ(list[0].pos_x, c.a_x);
+    EXPECT_EQ(list[1].pos_x, c.b_x);
+    EXPECT_EQ(sdk_.Sets().size() - calls, std::size_t(c.a_x != 0) + std::size_t(c.b_x != 0));
+  }
+}
+
+// Stop while a set writes its cameras (500 ms a write, 50 elements over four
+// cameras, the stop 0.7 s after the request was sent): no write starts after the
+// stop was called, the stop returns within 1 s of the end of the write in
+// progress, the elements not reached are not applied and the client gets 503 or
+// a closed connection.
+TEST_F(WebServiceTest, StopEndsASetAfterTheWriteInProgress) {
+  const std::vector<std::string> cameras = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (const std::string& camera : cameras) devices_.Append(Entry(camera.c_str()));
+  using Clock = std::chrono::steady_clock;
+  std::mutex times_lock;
+  std::vector<Clock::time_point> starts, ends;
+  sdk_.on_set = [&] {
+    {
+      std::lock_guard<std::mutex> guard(times_lock);
+      starts.push_back(Clock::now());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::lock_guard<std::mutex> guard(times_lock);
+    ends.push_back(Clock::now());
+  };
+  const int port = Start();
+  std::string body = "{\"list\":[";
+  for (int i = 0; i < 50; ++i)
+    body += std::string(i ? "," : "") + R"({"dev_addr":")" + cameras[i % 4] + R"(","x":)" + std::to_string(i + 1) + "}";
+  body += "]}";
+  auto request = std::async(std::launch::async, [port, &body] { return Post(port, "/set_device_list", body); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const Clock::time_point stop_called = Clock::now();
+  service_.stop();
+  const Clock::time_point stop_returned = Clock::now();
+  const Reply reply = request.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a write begun late would show now
+
+  std::lock_guard<std::mutex> guard(times_lock);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  const long late = std::count_if(starts.begin(), starts.end(), [&](Clock::time_point t) { return t >= stop_called; });
+  std::printf("stop: %zu writes, %ld begun after the stop's call; the stop took %lld ms\n", starts.size(), late,
+              static_cast<long long>(ms(stop_returned - stop_called)));
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(late, 0) << "writes begun after the stop's call";
+  ASSERT_EQ(ends.size(), starts.size());
+  // From the end of the write in progress at the call (or the call itself).
+  Clock::time_point in_progress_end = stop_called;
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    if (starts[i] < stop_called && ends[i] > stop_called) in_progress_end = ends[i];
+  EXPECT_LT(ms(stop_returned - in_progress_end), 1000) << "ms from the end of the write in progress";
+  EXPECT_TRUE(reply.status == 503 || reply.status == 0) << reply.status << " " << reply.body;
+  // The cameras written took their first position; the others none.
+  const std::vector<DeviceEntry> list = devices_.Copy();
+  for (std::size_t i = 0; i < cameras.size(); ++i)
+    EXPECT_EQ(list[i].pos_x, i < starts.size() ? int(i) + 1 : 0) << cameras[i];
+}
+
+// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
+// back), not the service's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The service alone in a process of its own (service_harness over its fake SDK,
+// cameras 127.0.0.2 to 127.0.0.5), driven through its standard input.
+class Harness {
+ public:
+  struct Memory {
+    long peak_kib = -1;
+    long resident_kib = -1;
+  };
+
+  Harness() {
+    process_.start(QStringLiteral(KXDEMO_SERVICE_HARNESS), {QStringLiteral("0"), QStringLiteral(KXDEMO_WEB_ROOT)});
+    const std::string line = Line("port ");
+    std::sscanf(line.c_str(), "port %d", &port_);
+  }
+  ~Harness() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  int port() const { return port_; }
+  Memory Measure() {
+    process_.write("hwm\n");
+    Memory memory;
+    std::sscanf(Line("VmHWM ").c_str(), "VmHWM %ld VmRSS %ld", &memory.peak_kib, &memory.resident_kib);
+    return memory;
+  }
+
+ private:
+  // The next line of the harness's output that starts with prefix; "" when none
+  // comes within 60 s.
+  std::string Line(const char* prefix) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+      while (process_.canReadLine()) {
+        const std::string line = process_.readLine().toStdString();
+        if (line.rfind(prefix, 0) == 0) return line;
+      }
+      process_.waitForReadyRead(100);
+    }
+    return "";
+  }
+
+  QProcess process_;
+  int port_ = 0;
+};
+
+// A set body of a megabyte of one tiny element repeated ("0", "{}", ...).
+std::string TinyElements(const std::string& element) {
+  std::string body = "{\"list\":[" + element;
+  while (body.size() + element.size() + 3 < CWebServer::kMaxBodyBytes) body += "," + element;
+  return body + "]}";
+}
+
+// Whatever a set within the body bound holds, the service's peak memory grows by
+// at most 16 MiB for one request, and eight clients sending eight rounds of such
+// sets at once leave its resident memory within 32 MiB of where it started.
+TEST(ServiceMemory, SetsHoldLittle) {
+  Harness harness;
+  const int port = harness.port();
+  ASSERT_GT(port, 0);
+  const auto post = [port](const std::string& body) {
+    return Exchange(port,
+                    "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                    120);
+  };
+  EXPECT_EQ(post(R"({"list":[{"dev_addr":"127.0.0.2","x":1}]})").status, 200);
+  const Harness::Memory start = harness.Measure();
+  ASSERT_GT(start.peak_kib, 0);
+
+  // One request at a time: tiny numbers, objects, arrays, texts and elements
+  // naming one camera; a root object of many keys.
+  std::string keys = "{\"list\":[0]";
+  for (int i = 0; keys.size() + 16 < CWebServer::kMaxBodyBytes; ++i) keys += ",\"" + std::to_string(i) + "\":0";
+  const std::vector<std::string> bodies = {TinyElements("0"), TinyElements("{}"), TinyElements("[]"),
+                                           TinyElements("\"\""), TinyElements(R"({"dev_addr":"127.0.0.3"})"),
+                                           keys + "}"};
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 24));
+    const Reply reply = post(body);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("\"state\" : 300"), std::string::npos);
+    EXPECT_LE(reply.body.size(), 64u * 1024);
+    std::printf("service memory: %s...: VmHWM +%ld KiB from the start\n", body.substr(0, 24).c_str(),
+                harness.Measure().peak_kib - start.peak_kib);
+  }
+  const Harness::Memory single = harness.Measure();
+
+  // Eight clients, eight rounds.
+  std::vector<std::thread> clients;
+  std::mutex statuses_lock;
+  std::map<int, int> statuses;
+  for (int client = 0; client < 8; ++client) {
+    clients.emplace_back([&, client] {
+      for (int round = 0; round < 8; ++round) {
+        const int status = post(bodies[static_cast<std::size_t>((client + round) % 4)]).status;
+        std::lock_guard<std::mutex> guard(statuses_lock);
+        ++statuses[status];
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(statuses, (std::map<int, int>{{200, 64}}));
+  const Harness::Memory after = harness.Measure();
+  std::printf("service memory: start VmHWM %ld VmRSS %ld KiB; after one request at a time VmHWM +%ld KiB; "
+              "after 8 clients x 8 rounds VmHWM +%ld KiB, VmRSS +%ld KiB\n",
+              start.peak_kib, start.resident_kib, single.peak_kib - start.peak_kib,
+              after.peak_kib - start.peak_kib, after.resident_kib - start.resident_kib);
+  if (kSanitized) GTEST_SKIP() << "statuses checked; memory figures under a sanitizer are not the service's";
+  EXPECT_LE(single.peak_kib - start.peak_kib, 16 * 1024);
+  EXPECT_LE(after.resident_kib - start.resident_kib, 32 * 1024);
+}
+
 // The service's address rule is the dialogs' typed-address rule.
 TEST(WholeAddress, SameRuleAsTheDialogs) {
   for (const char* text : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.0.200.9", "192.168.1", "192.168.1.",
@@ -441,8 +796,9 @@ TEST(WholeAddress, SameRuleAsTheDialogs) {
 }
 
 // An address is a whole address: an entry whose "dev_addr" or node "s_addr" holds
-// a NUL is named in the failed list, nothing is sent for it and nothing of it is
-// applied; the entry beside it is.
+// a NUL is named in the failed list (by its place when its "dev_addr" is no whole
+// address), nothing is sent for it and nothing of it is applied; the entry beside
+// it is.
 TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   DeviceEntry two = Entry("127.0.0.2", 1, 2);
   SetNode(two, 0, "127.0.0.5", 0);
@@ -451,18 +807,19 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   const int port = Start();
   struct Case {
     const char* name;
-    const char* dev_addr;  // JSON text, also as the reply names it
+    const char* dev_addr;  // JSON text
     const char* s_addr;
     bool applied;
+    const char* named;  // as the reply names it
   };
   const std::vector<Case> cases = {
-      {"text after a NUL", "127.0.0.2\\u0000x", "127.0.0.9", false},
-      {"a NUL at the end", "127.0.0.2\\u0000", "127.0.0.9", false},
-      {"a NUL first", "\\u0000127.0.0.2", "127.0.0.9", false},
-      {"a NUL and over 31 bytes", "127.0.0.2\\u00001111111111111111111111111", "127.0.0.9", false},
-      {"a node with a NUL", "127.0.0.2", "127.0.0.9\\u0000x", false},
-      {"a node that is only a NUL", "127.0.0.2", "\\u0000", false},
-      {"no NUL", "127.0.0.2", "127.0.0.9", true},
+      {"text after a NUL", "127.0.0.2\\u0000x", "127.0.0.9", false, "#1"},
+      {"a NUL at the end", "127.0.0.2\\u0000", "127.0.0.9", false, "#1"},
+      {"a NUL first", "\\u0000127.0.0.2", "127.0.0.9", false, "#1"},
+      {"a NUL and over 31 bytes", "127.0.0.2\\u00001111111111111111111111111", "127.0.0.9", false, "#1"},
+      {"a node with a NUL", "127.0.0.2", "127.0.0.9\\u0000x", false, "127.0.0.2"},
+      {"a node that is only a NUL", "127.0.0.2", "\\u0000", false, "127.0.0.2"},
+      {"no NUL", "127.0.0.2", "127.0.0.9", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +842,7 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
       EXPECT_EQ(list[0].pos_x, 11);
       EXPECT_STREQ(list[0].relation.dis_addr[0].s_addr, "127.0.0.9");
     } else {
-      EXPECT_EQ(reply.body, std::string("{\n   \"error_msg\" : \"") + c.dev_addr + "]\",\n   \"state\" : 300\n}\n");
+      EXPECT_EQ(reply.body, std::string("{\n   \"error_msg\" : \"") + c.named + "]\",\n   \"state\" : 300\n}\n");
       EXPECT_EQ(sent, std::vector<std::string>{"127.0.0.3"});
       EXPECT_EQ(list[0].pos_x, 1);
       EXPECT_EQ(list[0].pos_y, 2);
@@ -494,9 +851,10 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
   }
 }
 
-// A body over 1 MiB is refused with 413 before it is read whole, however it is
-// sent; the service answers the next request, and a body just under the bound is
-// taken.
+// A body over 1 MiB is refused before it is read whole, however it is sent: with
+// 413 when its length says so, by closing the connection when it comes in chunks
+// (no reply can be sent in the middle of a body); the service answers the next
+// request, and a body just under the bound is taken.
 TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   devices_.Append(Entry("127.0.0.2"));
   const int port = Start();
@@ -515,17 +873,18 @@ TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   struct Case {
     const char* name;
     std::string request;
+    int status;  // 0: closed without a reply
   };
   const std::vector<Case> cases = {
-      {"with its length", head + length + "\r\n" + big},
-      {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n"},
-      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks},
-      {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big},
+      {"with its length", head + length + "\r\n" + big, 413},
+      {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n", 413},
+      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
+      {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big, 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Reply reply = ExchangeWhileSending(port, c.request);
-    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.status, c.status);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Get(port, "/get_device_list").status, 200);
     testing::internal::GetCapturedStdout();

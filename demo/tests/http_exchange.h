@@ -26,12 +26,22 @@ struct Reply {
   }
 };
 
-// A socket connected to 127.0.0.1:port with send and receive time-outs, or -1.
-inline int ConnectLoopback(int port, int timeout_seconds = 10) {
+// A socket connected to 127.0.0.1:port with send and receive time-outs, or -1;
+// from the loopback address `source` when one is given.
+inline int ConnectLoopback(int port, int timeout_seconds = 10, const std::string& source = "") {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   timeval timeout{timeout_seconds, 0};
   ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (!source.empty()) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+        ::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      ::close(s);
+      return -1;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -59,10 +69,11 @@ inline Reply ReadReply(int s) {
   return reply;
 }
 
-// Sends one raw request to 127.0.0.1:port and reads until the server closes, or
-// until timeout_seconds pass without a byte.
-inline Reply Exchange(int port, const std::string& request, int timeout_seconds = 10) {
-  const int s = ConnectLoopback(port, timeout_seconds);
+// Sends one raw request to 127.0.0.1:port (from `source` when given) and reads
+// until the server closes, or until timeout_seconds pass without a byte.
+inline Reply Exchange(int port, const std::string& request, int timeout_seconds = 10,
+                      const std::string& source = "") {
+  const int s = ConnectLoopback(port, timeout_seconds, source);
   if (s < 0) return Reply();
   ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
   Reply reply = ReadReply(s);

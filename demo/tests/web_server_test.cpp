@@ -3,7 +3,6 @@
 // from a request's head alone, the order in which the callback runs requests, and
 // stopping.
 #include "web/web_server.h"
-#include "web/demo_httplib.h"
 #include "http_exchange.h"
 
 #include <arpa/inet.h>
@@ -247,11 +246,11 @@ int ServeForTest() {
   server.SetBindAddress("127.0.0.1");
   server.SetDocumentRoot(root.path());
   server.SetCallback(
-      [](const httplib::Request& request, httplib::Response& response, void*) {
-        response.set_content(std::to_string(request.body.size()), "text/plain");
+      [](const WebRequest& request, WebReply& reply, void*) {
+        reply.body = std::to_string(request.body.size());
         return true;
       },
-      nullptr);
+      nullptr, {"/set", "/warm", "/after"});
   if (!server.Start()) return 2;
   std::printf("%d\n", server.BoundPort());
   std::fflush(stdout);
@@ -264,9 +263,9 @@ int ServeForTest() {
 
 // Whatever one request sends, the server's peak memory grows by less than the body
 // bound and 4 MiB: a request within the bounds (the first two) is served; one of a
-// method not served, or with a packed or multipart body, is refused unread, and so
-// is one for many ranges of a file; a head over its bound is cut off, and so is a
-// request that sends more than its read bound after the head. Each request goes to
+// method not served, or with a packed or multipart body, is refused unread; one for
+// many ranges of a file gets the file once, whole; a head over its bound is cut
+// off, and so is a chunk-size line that never ends. Each request goes to
 // a fresh server process whose peak memory (VmHWM) is read before and after;
 // streams are sent for two seconds or until the reply comes.
 TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
@@ -281,8 +280,11 @@ TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
   const std::string zero_chunk = "10000\r\n" + std::string(65536, '\0') + "\r\n";
   std::string lines;
   while (lines.size() < 65536) lines += "X-A: b\r\n";
-  std::string short_lines;  // as many header fields as fit in a head at the bound
-  while (short_lines.size() < CWebServer::kMaxHeadBytes - 100) short_lines += "a:b\r\n";
+  // Many header fields and a long one: with the library's record of each field,
+  // most of the connection's memory.
+  std::string short_lines;
+  for (int i = 0; i < 300; ++i) short_lines += "a:b\r\n";
+  short_lines += "X: " + std::string(CWebServer::kConnectionMemoryBytes / 2, 'x') + "\r\n";
   std::string ranges = "Range: bytes=0-";  // the whole file, 1000 times
   for (int i = 1; i < 1000; ++i) ranges += ",0-";
   const std::string form = "Content-Type: multipart/form-data; boundary=B\r\n";
@@ -311,10 +313,10 @@ TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
       {"a form streamed in chunks", "POST /set" + host + form + chunked + "\r\n" + part_size + part + "\r\n",
        zero_chunk, 415},
       {"header lines streamed", "GET /" + host, lines, 431},
-      {"a request line that never ends", "GET /", block, 431},
-      {"many ranges of a file", "GET /file.bin" + host + ranges + "\r\n\r\n", "", 416},
+      {"a request line that never ends", "GET /", block, 414},
+      {"many ranges of a file", "GET /file.bin" + host + ranges + "\r\n\r\n", "", 200},
       {"a chunk-size line that never ends", "POST /set" + host + chunked + "\r\n", std::string(65536, '1'),
-       400},
+       413},
   };
   const long bound_kib = static_cast<long>(CWebServer::kMaxBodyBytes / 1024) + 4 * 1024;
   for (const Case& c : cases) {
@@ -339,12 +341,58 @@ TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
   if (kSanitized) GTEST_SKIP() << "statuses checked; memory figures under a sanitizer are not the server's";
 }
 
+// Forty clients from five addresses each send a head that declares a body at the
+// bound and all of the body but its last byte: the server holds no more than its
+// bound on the bodies held at once (and its own few MiB); the clients past it are
+// answered (503) and closed at once, the others wait for their last byte.
+TEST(WebServerBounds, BodiesHeldAtOnceStayUnderTheirBound) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  const int port = server.port();
+  ASSERT_EQ(Get(port, "/warm").status, 200);
+  const long before = server.PeakKiB();
+  const std::string head = "POST /set HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(CWebServer::kMaxBodyBytes) + "\r\n\r\n";
+  const std::string almost(CWebServer::kMaxBodyBytes - 1, ' ');
+  const int kClients = 40;
+  std::vector<int> sockets;
+  for (int i = 0; i < kClients; ++i) sockets.push_back(ConnectLoopback(port, 10, "127.0.0." + std::to_string(2 + i % 5)));
+  std::vector<std::future<void>> sends;
+  for (const int s : sockets) {
+    sends.push_back(std::async(std::launch::async, [s, &head, &almost] {
+      if (s < 0) return;
+      const std::string request = head + almost;
+      for (std::size_t at = 0; at < request.size();) {
+        const ssize_t n = ::send(s, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;  // refused and closed
+        at += static_cast<std::size_t>(n);
+      }
+    }));
+  }
+  for (auto& send : sends) send.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long grown = server.PeakKiB() - before;
+  int refused = 0;
+  for (const int s : sockets) {
+    pollfd p{s, POLLIN, 0};
+    if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
+  }
+  for (const int s : sockets) ::close(s);
+  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
+  EXPECT_GE(refused, kClients - held);
+  if (!kSanitized) {
+    EXPECT_LT(grown, static_cast<long>(CWebServer::kMaxHeldBodyBytes / 1024) + 8 * 1024) << "KiB more at the peak";
+  }
+  EXPECT_EQ(Get(port, "/after").status, 200);
+  EXPECT_EQ(server.Finish(), 0);
+}
+
 // The server alone, with a callback that notes which requests it runs and how
 // many at once; a request to "/hold" stays in the callback until released. The
 // test thread reads what it noted through the accessors, under the lock.
 class CallbackLog {
  public:
-  static bool Handle(const httplib::Request& request, httplib::Response& response, void* user) {
+  static bool Handle(const WebRequest& request, WebReply& reply, void* user) {
     auto* log = static_cast<CallbackLog*>(user);
     std::unique_lock<std::mutex> guard(log->lock_);
     log->paths_.push_back(request.path);
@@ -362,7 +410,8 @@ class CallbackLog {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     guard.lock();
     --log->inside_;
-    response.set_content("[]", "application/json");
+    reply.content_type = "application/json";
+    reply.body = "[]";
     return true;
   }
   std::size_t Calls() {
@@ -407,7 +456,8 @@ class WebServerThreads : public ::testing::Test {
     ASSERT_FALSE(root_.path().empty());
     server_.SetBindAddress("127.0.0.1");
     server_.SetDocumentRoot(root_.path());
-    server_.SetCallback(&CallbackLog::Handle, &log_);
+    server_.SetCallback(&CallbackLog::Handle, &log_,
+                        {"/hold", "/slow", "/drip", "/q1", "/q2", "/q3", "/get_device_list", "/set_device_list"});
     ASSERT_TRUE(server_.Start());
     port_ = server_.BoundPort();
   }
@@ -478,10 +528,14 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
   for (auto& reply : queued) EXPECT_EQ(reply.get().status, 200);
   EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/hold", "/q1", "/q2", "/q3"}));
 
-  // A burst from more clients than there are connection threads.
+  // A burst from more clients than one address may open, from three addresses.
   std::vector<std::future<Reply>> burst;
-  for (int n = 0; n < 24; ++n)
-    burst.push_back(std::async(std::launch::async, [this] { return Get(port_, "/get_device_list"); }));
+  for (int n = 0; n < 24; ++n) {
+    const std::string source = "127.0.0." + std::to_string(2 + n % 3);
+    burst.push_back(std::async(std::launch::async, [this, source] {
+      return Exchange(port_, "GET /get_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 10, source);
+    }));
+  }
   for (auto& reply : burst) EXPECT_EQ(reply.get().body, "[]");
   EXPECT_EQ(log_.Calls(), 28u);
   EXPECT_EQ(log_.MostInside(), 1);
@@ -597,11 +651,11 @@ TEST_F(WebServerThreads, SlowClientDoesNotHoldStop) {
 }
 
 // Connections that send nothing, or only the start of a request line (as a
-// browser's spare connections do), neither hold Stop nor stay open after it: as
-// many as there are connection threads, and three times as many, so that most wait
-// to be taken up until after Stop has begun.
+// browser's spare connections do), neither hold Stop nor stay open after it: a
+// few, and more than one address may open (those past the limit are closed at
+// once).
 TEST_F(WebServerThreads, IdleConnectionsDoNotHoldStop) {
-  for (const int count : {CWebServer::kConnectionThreads, 3 * CWebServer::kConnectionThreads}) {
+  for (const int count : {8, static_cast<int>(CWebServer::kPerAddressLimit) + 8}) {
     SCOPED_TRACE(count);
     if (!server_.IsRunning()) {
       ASSERT_TRUE(server_.Start());
@@ -614,8 +668,8 @@ TEST_F(WebServerThreads, IdleConnectionsDoNotHoldStop) {
       // finds it full waits a second to try again.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Time for the connection threads to take them up (a connection still waiting
-    // to be taken up cannot hold Stop either).
+    // Time for the server to take them up (a connection still waiting to be taken
+    // up cannot hold Stop either).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto begin = std::chrono::steady_clock::now();
     server_.Stop();
@@ -630,18 +684,19 @@ TEST_F(WebServerThreads, IdleConnectionsDoNotHoldStop) {
   EXPECT_EQ(log_.Calls(), 0u);
 }
 
-// A request has a time of its own for its head and body: a client that sends a
-// byte a second, never 5 s apart, is dropped when that time is up, and the server
-// serves on.
-TEST_F(WebServerThreads, RequestsHaveATimeLimit) {
+// A connection that goes quiet for the idle time-out is closed, whether it sent
+// nothing or half a request line, and the server serves on.
+TEST_F(WebServerThreads, QuietConnectionsAreClosedAfterTheIdleTimeOut) {
   server_.Stop();
-  server_.SetRequestTimeLimit(2000);
+  server_.SetIdleTimeout(1);
   ASSERT_TRUE(server_.Start());
   port_ = server_.BoundPort();
-  Dripper slow(port_, kDrippedRequest);
-  ASSERT_TRUE(slow.connected());
-  EXPECT_TRUE(slow.WaitEnd());
-  EXPECT_LT(slow.Sent(), slow.Length());
+  const int silent = OpenIdle("");
+  const int partial = OpenIdle("GET /get_dev");
+  for (const int s : {silent, partial}) {
+    pollfd p{s, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "still open 10 s after a 1-s idle time-out";
+  }
   EXPECT_EQ(Get(port_, "/get_device_list").status, 200);
   EXPECT_EQ(log_.Paths(), std::vector<std::string>{"/get_device_list"});
 }
@@ -669,7 +724,6 @@ TEST_F(WebServerRequests, RefusalsComeFromTheHeadAlone) {
   cases.push_back({post + "content-encoding: identity\r\n" + half_bound, 415});
   cases.push_back({post + "Content-Type: Multipart/Form-Data; boundary=B\r\n" + half_bound, 415});
   cases.push_back({post + "Content-Type: multipart/mixed; boundary=B\r\nTransfer-Encoding: chunked\r\n", 415});
-  cases.push_back({"GET /get_device_list" + host + "Range: bytes=0-0,1-1\r\n", 416});
   for (const Case& c : cases) {
     for (const char* expect : {"", "Expect: 100-continue\r\n"}) {
       SCOPED_TRACE(c.head + expect);
@@ -683,28 +737,26 @@ TEST_F(WebServerRequests, RefusalsComeFromTheHeadAlone) {
   EXPECT_EQ(log_.Calls(), 0u);
 }
 
-// The head ends where httplib ends it, however its bytes arrive: at the first line
-// that is exactly CRLF after the request line (a line with a bare LF, even an empty
-// one, does not end it), or at a request line httplib refuses (400 at once); and it
-// may take kMaxHeadBytes, blank line included, but not one byte more (431).
-TEST_F(WebServerRequests, TheHeadEndsAtItsBlankLineOrItsBound) {
+// The head may take the connection's memory less the server's own records: a head
+// that fits is served however its bytes arrive (lines ending in a bare LF too); one
+// with header lines past it gets 431, a request line past it 414, each at once.
+TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   const std::string line = "GET /get_device_list HTTP/1.1\r\n";
+  const std::size_t fits = CWebServer::kConnectionMemoryBytes - 4 * 1024;
   std::string head = line;
-  while (head.size() < CWebServer::kMaxHeadBytes - 8000) head += "X: " + std::string(7000, 'a') + "\r\n";
-  head += "Y: " + std::string(CWebServer::kMaxHeadBytes - head.size() - 7, 'a') + "\r\n\r\n";
-  ASSERT_EQ(head.size(), CWebServer::kMaxHeadBytes);
+  while (head.size() < fits - 8000) head += "X: " + std::string(7000, 'a') + "\r\n";
+  head += "Y: " + std::string(fits - head.size() - 7, 'a') + "\r\n\r\n";
+  const std::string over = "Z: " + std::string(8 * 1024, 'a') + "\r\n\r\n";
   struct Case {
     std::vector<std::string> pieces;  // sent 20 ms apart
     int status;
   };
   const std::vector<Case> cases = {
       {{line, "Host: a\r", "\n", "\r", "\n"}, 200},
-      {{line + "X: a\n", "\r\n"}, 200},
-      {{line + "X: a\n\n", head.substr(line.size())}, 431},
-      {{"GET /get_device_list HTTP/1.1\n"}, 400},
-      {{"\r\n"}, 400},
+      {{line + "X: a\n", "\n"}, 200},
       {{head}, 200},
-      {{head.substr(0, head.size() - 2), "a\r\n\r\n"}, 431},
+      {{head.substr(0, head.size() - 2), over}, 431},
+      {{"GET /" + std::string(CWebServer::kConnectionMemoryBytes, 'a')}, 414},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pieces[0].substr(0, 40) + "... in " + std::to_string(c.pieces.size()));
@@ -719,8 +771,9 @@ TEST_F(WebServerRequests, TheHeadEndsAtItsBlankLineOrItsBound) {
   }
 }
 
-// GET and HEAD serve files (one byte range too) and the callback; POST takes a
-// body with a length or in chunks; a method httplib does not know is a bad request.
+// GET and HEAD serve files (whole, whatever Range asks) and the callback; POST
+// takes a body with a length or in chunks; a made-up method is refused like any
+// other not served.
 TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   root_.Write("page.html", "<p>page</p>");
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -732,8 +785,8 @@ TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   EXPECT_EQ(reply.Header("Content-Length"), "11");
   EXPECT_EQ(reply.body, "");
   reply = Exchange(port_, "GET /page.html" + host + "Range: bytes=0-2\r\n\r\n");
-  EXPECT_EQ(reply.status, 206);
-  EXPECT_EQ(reply.body, "<p>");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "<p>page</p>");
   reply = Exchange(port_, "HEAD /get_device_list" + host + "\r\n");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "");
@@ -750,7 +803,7 @@ TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(log_.LastBody(), "{\"list\":2");
 
-  EXPECT_EQ(Exchange(port_, "FOO /get_device_list" + host + "\r\n").status, 400);
+  EXPECT_EQ(Exchange(port_, "FOO /get_device_list" + host + "\r\n").status, 405);
   EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/get_device_list", "/get_device_list",
                                                      "/set_device_list", "/set_device_list"}));
 }

@@ -6,12 +6,15 @@
 //
 // Typed nodes are checked when the field is left, on Enter and at "保存": each
 // item is a whole dotted address (four numbers 0-255 without a leading zero), with
-// ":0", ":1" or ":2" after it or nothing (0). A text with a bad item is named
-// beside the field and kept for its camera (selecting the camera again shows it);
-// that camera is not posted at all, not even a move of it, until the text is
-// corrected, and the reply line says which cameras "保存" left out and why. A
-// camera the service names in a 300 reply keeps its changes for the next "保存";
-// a 300 that names something other than the posted cameras keeps them all.
+// ":0", ":1" or ":2" after it or nothing (0), and there are at most four items. A
+// text with a bad item or more than four items is named beside the field and kept
+// for its camera (selecting the camera again shows it); that camera is not posted
+// at all, not even a move of it, until the text is corrected, and the reply line
+// says which cameras "保存" left out and why. A camera the service names in a 300
+// reply keeps its changes for the next "保存", except that one named in
+// "nodes_failed" (its node write failed, its position was taken) keeps only its
+// node edit, and the reply line says so; a 300 that names something other than
+// the posted cameras keeps the changes of them all.
 //
 // The list may name a camera more than once (the demo lists a camera once per row
 // of its main list); the service reads and writes the first entry of an address,
@@ -33,8 +36,8 @@
 // dev_addr -> {entry, element, moved, nodesEdited, badNodes, changes}. "changes"
 // counts the user's moves and node edits; a save clears a camera's flags only when
 // the count is still what it was when the save took its snapshot. "badNodes" is
-// {text, item} while the user's text for the camera's nodes has a bad item, else
-// null.
+// {text, reason, detail} while the user's text for the camera's nodes is refused
+// (parseNodes), else null.
 const cameras = new Map();
 let selected = null;
 let saving = false;
@@ -49,6 +52,8 @@ const LIST_LIMIT = 30000;       // ms for /get_device_list
 const SAVE_LIMIT = 60000;       // ms for /set_device_list
 const SAVING = "正在保存…";
 const BAD_NODES = "节点地址有误";
+const TOO_MANY_NODES = "最多4个节点";
+const MAX_NODES = 4;
 // One number of an address: 0 to 255 without a leading zero.
 const NUMBER = "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
 const WHOLE_ADDRESS = new RegExp("^" + NUMBER + "(?:\\." + NUMBER + "){3}$");
@@ -61,20 +66,26 @@ function nodesText(entry) {
   return nodesOf(entry).map(n => n.s_addr + ":" + n.pos).join(", ");
 }
 
-// The nodes of a typed text ("address" or "address:pos" items joined by commas,
-// the first four taken) and its first bad item: the address when that is not a
-// whole address, else the whole item; null when every item is good.
+// The nodes of a typed text ("address" or "address:pos" items joined by commas)
+// and what is wrong with it: {reason: BAD_NODES, detail} for the first bad item
+// (its address when that is not a whole address, else the whole item), or
+// {reason: TOO_MANY_NODES, detail: the count} for more than four items; null when
+// nothing is.
 function parseNodes(text) {
   const nodes = [];
   for (const part of text.split(",")) {
     const item = part.trim();
     if (!item) continue;
     const [address, pos, ...rest] = item.split(":").map(t => t.trim());
-    if (!WHOLE_ADDRESS.test(address)) return { nodes: [], bad: address || item };
-    if (rest.length || (pos !== undefined && !/^[012]$/.test(pos))) return { nodes: [], bad: item };
+    if (!WHOLE_ADDRESS.test(address))
+      return { nodes: [], bad: { reason: BAD_NODES, detail: address || item } };
+    if (rest.length || (pos !== undefined && !/^[012]$/.test(pos)))
+      return { nodes: [], bad: { reason: BAD_NODES, detail: item } };
     nodes.push({ s_addr: address, pos: pos === undefined ? 0 : Number(pos) });
   }
-  return { nodes: nodes.slice(0, 4), bad: null };
+  if (nodes.length > MAX_NODES)
+    return { nodes: [], bad: { reason: TOO_MANY_NODES, detail: String(nodes.length) } };
+  return { nodes, bad: null };
 }
 
 // Two node lists are the same when they name the same addresses with the same
@@ -128,12 +139,17 @@ function placeUnpositioned() {
   }
 }
 
-// What is wrong with the camera's typed nodes, shown beside the field; "" when
-// nothing is.
+// What is wrong with the camera's typed nodes, shown beside the field ("127.0.0.3
+// 的节点地址有误: 192.168.1", "127.0.0.3 的节点有5个: 最多4个节点"); "" when nothing
+// is.
 function showNodesError(camera) {
   const bad = camera && camera.badNodes;
-  document.getElementById("nodes_error").textContent =
-      bad ? camera.entry.dev_addr + " 的" + BAD_NODES + ": " + bad.item : "";
+  let text = "";
+  if (bad && bad.reason === TOO_MANY_NODES)
+    text = camera.entry.dev_addr + " 的节点有" + bad.detail + "个: " + TOO_MANY_NODES;
+  else if (bad)
+    text = camera.entry.dev_addr + " 的" + BAD_NODES + ": " + bad.detail;
+  document.getElementById("nodes_error").textContent = text;
 }
 
 // The camera's nodes in the field, or the user's text for them while it has a
@@ -145,16 +161,16 @@ function showNodes(camera) {
 }
 
 // Takes the text of the nodes field into the selected camera when the user
-// changed the text and it names other nodes than the camera has. A text with a
-// bad item is kept as the camera's unsaved edit and holds the camera back from
-// "保存" until the user corrects it.
+// changed the text and it names other nodes than the camera has. A refused text
+// (a bad item, more than four items) is kept as the camera's unsaved edit and
+// holds the camera back from "保存" until the user corrects it.
 function applyNodes() {
   const field = document.getElementById("nodes");
   if (!selected || field.value === fieldText) return;
   fieldText = field.value;
   const { nodes, bad } = parseNodes(field.value);
   if (bad !== null) {
-    selected.badNodes = { text: field.value, item: bad };
+    selected.badNodes = { text: field.value, ...bad };
     selected.changes++;
     showNodesError(selected);
     return;
@@ -276,8 +292,20 @@ async function pollStatus() {
 // "未保存: a, b (节点地址有误)" for the cameras a save leaves unsaved; "" for none.
 function unsavedText(refused, held) {
   const names = refused.map(c => c.entry.dev_addr)
-      .concat(held.map(c => c.entry.dev_addr + " (" + BAD_NODES + ")"));
+      .concat(held.map(c => c.entry.dev_addr + " (" + c.badNodes.reason + ")"));
   return names.length ? "未保存: " + names.join(", ") : "";
+}
+
+// "节点未写入: a, b (位置已保存)" for the cameras whose position was saved while
+// their node write failed; "" for none.
+function unwrittenText(unwritten) {
+  return unwritten.length
+      ? "节点未写入: " + unwritten.map(c => c.entry.dev_addr).join(", ") + " (位置已保存)" : "";
+}
+
+// The names of a reply list ("a,b]").
+function replyNames(text) {
+  return String(text).replace(/]$/, "").split(",");
 }
 
 async function save() {
@@ -317,23 +345,33 @@ async function save() {
     }
     const result = await fetchJson("/set_device_list",
                                    { method: "POST", body: JSON.stringify({ list }) }, SAVE_LIMIT);
-    // A failure names the refused cameras ("a,b]"). When it names anything else
-    // (an element by its place, a message), which of the posted cameras were
-    // stored is not known, and all of them are taken as refused.
+    // A failure names the cameras not wholly saved ("a,b]"); "nodes_failed" names
+    // those among them whose position was saved though their nodes were not
+    // written. When the reply names anything else (an element by its place, a
+    // message, a count), which of the posted cameras were stored is not known, and
+    // all of them are taken as refused.
     let refused = [];
+    let unwritten = [];
     if (result.state !== 200) {
-      const names = String(result.error_msg).replace(/]$/, "").split(",");
-      refused = changed.filter(c => names.includes(c.entry.dev_addr));
-      if (names.some(name => !changed.some(c => c.entry.dev_addr === name))) refused = changed;
+      const names = replyNames(result.error_msg);
+      if (names.some(name => !changed.some(c => c.entry.dev_addr === name))) {
+        refused = changed;
+      } else {
+        const failed = typeof result.nodes_failed === "string" ? replyNames(result.nodes_failed) : [];
+        unwritten = changed.filter(c => failed.includes(c.entry.dev_addr));
+        refused = changed.filter(c => names.includes(c.entry.dev_addr) && !unwritten.includes(c));
+      }
     }
     // Refused cameras, and cameras changed again while the save was on its way,
-    // keep their flags for the next "保存".
+    // keep their flags for the next "保存"; a camera whose nodes were not written
+    // keeps its node edit.
     for (const [camera, changes] of snapshot) {
-      if (!refused.includes(camera) && camera.changes === changes)
-        camera.moved = camera.nodesEdited = false;
+      if (refused.includes(camera) || camera.changes !== changes) continue;
+      camera.moved = false;
+      if (!unwritten.includes(camera)) camera.nodesEdited = false;
     }
-    const unsaved = unsavedText(refused, held);
-    out.textContent = result.state + " " + result.error_msg + (unsaved ? "; " + unsaved : "");
+    const notes = [unwrittenText(unwritten), unsavedText(refused, held)].filter(t => t);
+    out.textContent = result.state + " " + result.error_msg + notes.map(t => "; " + t).join("");
   } catch (e) {
     const unsaved = unsavedText([], held);
     out.textContent = (e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"

@@ -1,12 +1,12 @@
 #include "position_service.h"
 
-#include "demo_httplib.h"
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 
 #include <QSaveFile>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -83,11 +83,39 @@ std::string ParkingStatusToJson(const std::string& address, const KX_PARKING_STA
   return Styled(root);
 }
 
-std::string SetListReplyToJson(const std::string& failed) {
+std::string SetListReplyToJson(const std::string& failed) { return SetListReplyToJson(failed, ""); }
+
+std::string SetListReplyToJson(const std::string& failed, const std::string& nodes_failed) {
   Json::Value root(Json::objectValue);
   root["error_msg"] = failed.empty() ? std::string("all done") : failed;
   root["state"] = failed.empty() ? 200 : 300;
+  if (!nodes_failed.empty()) root["nodes_failed"] = nodes_failed;
   return Styled(root);
+}
+
+void SetReplyNames::Add(const std::string& name, bool nodes_failed) {
+  // Room for the reply's other keys and for ",+N more]".
+  constexpr std::size_t kFrame = 256;
+  const std::size_t cost = (name.size() + 1) * (nodes_failed ? 2 : 1);
+  if (more_ > 0 || failed_.size() + nodes_failed_.size() + cost + kFrame > kMaxSetReplyBytes) {
+    ++more_;
+    return;
+  }
+  failed_ += name + ",";
+  if (nodes_failed) nodes_failed_ += name + ",";
+}
+
+std::string SetReplyNames::Failed() const {
+  std::string text = failed_;
+  if (more_ > 0) text += "+" + std::to_string(more_) + " more,";
+  if (!text.empty()) text.back() = ']';
+  return text;
+}
+
+std::string SetReplyNames::NodesFailedText() const {
+  std::string text = nodes_failed_;
+  if (!text.empty()) text.back() = ']';
+  return text;
 }
 
 std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices) {
@@ -168,30 +196,32 @@ bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
 }
 
 bool DevicePositionService::start(int port) {
+  stopping_ = false;
   server_.SetPort(port);
-  server_.SetCallback(&DevicePositionService::OnRequest, this);
+  server_.SetCallback(&DevicePositionService::OnRequest, this,
+                      {"/get_device_list", "/set_device_list", "/get_device_status"});
   return server_.Start();
 }
 
-void DevicePositionService::stop() { server_.Stop(); }
+void DevicePositionService::stop() {
+  // First the flag, so that a set in hand starts no further camera write while
+  // the server waits for it.
+  stopping_ = true;
+  server_.Stop();
+}
 
-bool DevicePositionService::OnRequest(const httplib::Request& request, httplib::Response& response,
-                                      void* user) {
+bool DevicePositionService::OnRequest(const WebRequest& request, WebReply& reply, void* user) {
   auto* self = static_cast<DevicePositionService*>(user);
   if (self == nullptr) return false;
-  int status = 200;
-  std::string reply;
+  reply.content_type = kJsonType;
   try {
-    if (!self->Handle(request.path, request.body, &status, &reply)) return false;
+    return self->Handle(request.path, request.body, &reply.status, &reply.body);
   } catch (...) {
     // A request that fails in an unforeseen way gets a 500; serving goes on.
-    response.status = 500;
-    response.set_content("", kJsonType);
+    reply.status = 500;
+    reply.body.clear();
     return true;
   }
-  response.status = status;
-  response.set_content(reply, kJsonType);
-  return true;
 }
 
 bool DevicePositionService::Handle(const std::string& path, const std::string& body, int* status,
@@ -202,7 +232,8 @@ bool DevicePositionService::Handle(const std::string& path, const std::string& b
     std::fputc('\n', stdout);
     std::fflush(stdout);
   } else if (path == "/set_device_list") {
-    *reply = SetDeviceList(body);
+    *reply = SetDeviceList(body, status);
+    return true;
   } else if (path == "/get_device_status") {
     *reply = StatusListText();
   } else {
@@ -237,19 +268,29 @@ std::string DevicePositionService::StatusListText() {
   return CloseList(std::move(text));
 }
 
-std::string DevicePositionService::SetDeviceList(const std::string& body) {
-  std::string failed;
+std::string DevicePositionService::SetDeviceList(const std::string& body, int* status) {
+  *status = 200;
+  SetReplyNames names;
+  // The cameras written in this request: each at most once, so that a set of any
+  // length makes at most as many camera calls as the list has cameras.
+  std::vector<std::string> written;
+  std::size_t place = 0;
+  bool stopped = false;
   // Each element is applied as it is read. A bad one sends and changes nothing; it
-  // is named in the failed list and the elements after it are applied as usual.
+  // is named in the reply and the elements after it are applied as usual.
   const bool listed_body = ParseSetDeviceList(body, [&](const SetRequestEntry& request) {
+    ++place;
+    if (stopping_) {
+      stopped = true;
+      return false;
+    }
     if (!request.valid) {
-      failed += request.name + ",";
-      return;
+      names.NotApplied(request.name);
+      return true;
     }
     const DeviceEntry& entry = request.entry;
     const KX_DEVICE_RELATION& relation = entry.relation;
-    unsigned int count = 0;
-    while (count < KX_DEVICE_DST_NODE_MAX && relation.dis_addr[count].s_addr[0] != '\0') ++count;
+    const std::string address = Field(relation.dev_addr);
     // Only cameras of the device list are written to: the root login must not be
     // tried on any host a client names.
     bool listed = false;
@@ -258,12 +299,27 @@ std::string DevicePositionService::SetDeviceList(const std::string& body) {
       for (const DeviceEntry& device : devices_->deviceList())
         listed = listed || SameAddress(device.relation.dev_addr, relation.dev_addr);
     }
+    if (!listed || std::find(written.begin(), written.end(), address) != written.end()) {
+      names.NotApplied(request.name);
+      return true;
+    }
+    written.push_back(address);
+    unsigned int count = 0;
+    while (count < KX_DEVICE_DST_NODE_MAX && relation.dis_addr[count].s_addr[0] != '\0') ++count;
     // 11 (a node repeats the camera or another node; nothing sent) fails like -1.
-    const bool ok = listed && sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
-    if (!ok) failed += request.name + ",";
-    if (devices_ != nullptr) devices_->UpdateDeviceEntry(entry, ok);
+    // A camera whose write failed keeps its nodes and still takes its position.
+    const bool ok = sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
+    if (!ok) names.NodesFailed(request.name);
+    devices_->UpdateDeviceEntry(entry, ok);
+    return true;
   });
+  if (stopped) {
+    *status = 503;
+    Json::Value root(Json::objectValue);
+    root["error_msg"] = "the service stopped: elements from #" + std::to_string(place) + " on were not applied";
+    root["state"] = 503;
+    return Styled(root);
+  }
   if (!listed_body) return SetListReplyToJson(kNoList);
-  if (!failed.empty() && failed.back() == ',') failed.back() = ']';
-  return SetListReplyToJson(failed);
+  return SetListReplyToJson(names.Failed(), names.NodesFailedText());
 }

@@ -3,14 +3,18 @@
 // kept in "config.txt" of the working directory.
 //
 //   /get_device_list    the online cameras with their positions and nodes
-//   /set_device_list    writes new destination nodes (to listed cameras only)
-//                       and positions, each element of "list" on its own; replies
-//                       {"error_msg": "all done", "state": 200} when every element
-//                       was applied, else state 300 with the names of those that
-//                       were not (a bad element, an unlisted camera, a failed
-//                       write) joined by "," and closed by "]"; a body that is not a
-//                       JSON object with a "list" array gets state 300 and a plain
-//                       message
+//   /set_device_list    writes new destination nodes (to listed cameras only, each
+//                       camera at most once per request) and positions, each
+//                       element of "list" on its own; replies {"error_msg": "all
+//                       done", "state": 200} when every element was applied, else
+//                       state 300 with the names of those that were not wholly
+//                       applied (a bad element, an unlisted camera, a camera
+//                       written already, a failed write) joined by "," and closed
+//                       by "]" (SetReplyNames), and "nodes_failed" naming in the
+//                       same way those among them whose node write failed while
+//                       their position was taken; a body that is not a JSON object
+//                       with a "list" array (ParseSetDeviceList) gets state 300 and
+//                       a plain message; a set cut short by stop() gets 503
 //   /get_device_status  each camera's parking counters
 //
 // The paths are compared exactly (query ignored) for every method the server
@@ -22,6 +26,8 @@
 #include "position_json.h"
 #include "web_server.h"
 
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,10 +67,36 @@ class DeviceListStoreAccess : public DeviceListAccess {
 std::string DeviceEntryToJson(const DeviceEntry& entry);
 std::string ParkingStatusToJson(const std::string& address, const KX_PARKING_STATUS& status);
 std::string SetListReplyToJson(const std::string& failed);
+// The same with "nodes_failed" (when not empty) beside "error_msg".
+std::string SetListReplyToJson(const std::string& failed, const std::string& nodes_failed);
 std::string DevicePosListToJson(const std::vector<DeviceEntry>& devices);
 // "[" + the entries' texts joined by "," + "]", for the online entries with an
 // address; "[]" when there is none.
 std::string DeviceListToJson(const std::vector<DeviceEntry>& devices);
+
+// The names of a set reply, bounded so that the whole reply stays within
+// kMaxSetReplyBytes: once the next name would not fit, names are counted instead,
+// and the list ends with "+N more" before its "]".
+class SetReplyNames {
+ public:
+  static constexpr std::size_t kMaxSetReplyBytes = 64 * 1024;
+
+  // An element not applied at all.
+  void NotApplied(const std::string& name) { Add(name, false); }
+  // An element whose position was taken though its node write failed.
+  void NodesFailed(const std::string& name) { Add(name, true); }
+  // "a,b]" ("a,b,+N more]" past the bound), or "" when nothing was named.
+  std::string Failed() const;
+  // "a]" for the names given to NodesFailed, or "".
+  std::string NodesFailedText() const;
+
+ private:
+  void Add(const std::string& name, bool nodes_failed);
+
+  std::string failed_;
+  std::string nodes_failed_;
+  std::size_t more_ = 0;
+};
 
 class DevicePositionService {
  public:
@@ -79,7 +111,13 @@ class DevicePositionService {
   // file in the same folder that is renamed over the old one. False when it could
   // not be written; the old file is then left as it was.
   bool save(const std::vector<DeviceEntry>& devices);
+  // Starts serving on port (0: a free one); false when running already, when
+  // "web_root" is missing or when the port cannot be bound.
   bool start(int port);
+  // Stops serving (on the caller's thread; blocks). A set being handled starts no
+  // further camera write: it ends after the write in progress, leaves the
+  // elements after it unapplied and gets 503 (or its connection is closed).
+  // Returns within about a second of the end of that write.
   void stop();
   bool isRunning() const { return server_.IsRunning(); }
 
@@ -91,12 +129,16 @@ class DevicePositionService {
   static const char* ConfigPath() { return "config.txt"; }
 
  private:
-  static bool OnRequest(const httplib::Request& request, httplib::Response& response, void* user);
+  static bool OnRequest(const WebRequest& request, WebReply& reply, void* user);
   std::string DeviceListText();
   std::string StatusListText();
-  std::string SetDeviceList(const std::string& body);
+  // Applies a set body; *status is 200, or 503 when stop() cut it short.
+  std::string SetDeviceList(const std::string& body, int* status);
 
   SdkApi& sdk_;
   DeviceListAccess* devices_ = nullptr;
   CWebServer server_;
+  // Set by stop() before the server stops, cleared by start(): a set looks at it
+  // before each element.
+  std::atomic<bool> stopping_{false};
 };

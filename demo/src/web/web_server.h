@@ -1,61 +1,84 @@
-// CWebServer: the demo's small HTTP server. Connections are served on a pool of
-// kConnectionThreads threads, so a client that connects and sends nothing (browsers
-// open such connections in advance) holds one thread, never the service; each
-// connection carries one request. The request callback runs for one request at a
-// time, in the order in which the requests were read whole (a ticket taken once the
-// request has been read). Paths the callback does not take are served as files
-// from the folder "web_root" of the working directory (GET and HEAD only, never
-// outside the folder, no listings).
+// CWebServer: the demo's small HTTP server, on libmicrohttpd with one internal
+// polling thread (epoll). A connection that sends nothing, or sends slowly, holds
+// no thread, only its slot among the connections allowed.
 //
-// No client can hold the server, nor make it hold much memory:
+// Requests for the paths given to SetCallback go to one worker thread, one at a
+// time, in the order in which they were read whole: the polling thread reads the
+// head and body, queues the request and suspends its connection; the worker runs
+// the callback and resumes the connection with the reply. Everything else is
+// answered by the polling thread itself, also while a callback is slow: files of
+// the document root (GET and HEAD only, never outside the folder, no listings),
+// refusals and 503s.
+//
+// No client can hold the server, lock other clients out, or make it hold much
+// memory:
+// - at most kConnectionLimit connections in all and kPerAddressLimit from one
+//   address; a connection idle for kIdleTimeoutSeconds is closed;
+// - a request head (request line and header lines) must fit in the connection's
+//   kConnectionMemoryBytes; past that the library answers 414 (request line) or
+//   431 (header lines) and closes the connection;
 // - only GET and HEAD (files and the callback) and POST (the callback) are served;
-//   any other method is refused with 405 (with "Allow") before a body is read;
-// - a request with a Content-Encoding or a multipart Content-Type is refused with
-//   415 before its body is read (the pages send neither), one that asks for more
-//   than one byte range with 416;
-// - a request body over kMaxBodyBytes is refused with 413 (from its Content-Length
-//   before it is read, else once the bound is passed); after the head a request's
-//   connection reads at most 2 x kMaxBodyBytes, body and chunk framing together;
-// - a request head (request line and header lines) over kMaxHeadBytes is refused
-//   with 431 and its connection closed;
-// - a request whose head and body have not arrived within the request time limit
-//   of its connection's start is dropped;
-// - a client that asks to continue first gets any of these refusals in place of
-//   100; and Stop turns away every request that has not reached the callback (503,
-//   or the connection is closed), so it returns once the request at the callback
-//   has been answered.
+//   any other method gets 405 with "Allow", before a body is read;
+// - a request with a Content-Encoding or a multipart Content-Type gets 415, and one
+//   whose Content-Length is over kMaxBodyBytes gets 413, both from the head alone
+//   (no "100 Continue" is sent first); a chunked body is cut at kMaxBodyBytes (the
+//   connection is closed: the library sends no reply in the middle of a body);
+// - request bodies held at once, over all connections, stay under
+//   kMaxHeldBodyBytes (503, or the connection is closed, past it);
+// - a Range header is ignored: files and the callback's replies come whole;
+// - every reply closes its connection.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+struct MHD_Daemon;
+struct MHD_Connection;
 
-// Called on the handler thread for every request that is not a file of the
-// document root. Returns true when it answered the request, false for a 404.
-using WebRequestCallback = bool (*)(const httplib::Request& request,
-                                    httplib::Response& response, void* user);
+// One request for the callback: the method, the path (percent-decoded, without
+// the query) and the body.
+struct WebRequest {
+  std::string method;
+  std::string path;
+  std::string body;
+};
+
+// The callback's reply; sent with "Connection: close".
+struct WebReply {
+  int status = 200;
+  std::string content_type = "text/plain";
+  std::string body;
+};
+
+// Called on the server's worker thread, one request at a time. Returns true when
+// it answered the request, false for a 404. An exception it throws is answered
+// with 500.
+using WebRequestCallback = bool (*)(const WebRequest& request, WebReply& reply, void* user);
 
 class CWebServer {
  public:
-  static constexpr int kConnectionThreads = 8;
+  // Far below the usual 1024-descriptor soft limit, so that the program always
+  // keeps descriptors for its cameras and files.
+  static constexpr unsigned kConnectionLimit = 256;
+  // A browser opens about six connections per host; one address cannot take the
+  // slots of all others.
+  static constexpr unsigned kPerAddressLimit = 16;
+  // A connection with no traffic for this long is closed (the default; see
+  // SetIdleTimeout).
+  static constexpr unsigned kIdleTimeoutSeconds = 5;
+  // Each connection's memory: its request head must fit in it, beside the
+  // library's own records of the head and of the reply's header lines.
+  static constexpr std::size_t kConnectionMemoryBytes = 64 * 1024;
   // The largest request body taken; a device list of any real size is far below.
   static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
-  // The largest request head taken: request line and header lines, up to and with
-  // the blank line that ends them.
-  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-  // The default time a connection has for its whole request, head and body.
-  static constexpr int kRequestTimeLimitMs = 10000;
+  // The request bodies held at once (being read, waiting or at the callback).
+  static constexpr std::size_t kMaxHeldBodyBytes = 16 * kMaxBodyBytes;
 
   CWebServer() = default;
   ~CWebServer();
@@ -63,29 +86,34 @@ class CWebServer {
   CWebServer& operator=(const CWebServer&) = delete;
 
   void SetPort(int port) { port_ = port; }
-  void SetCallback(WebRequestCallback callback, void* user) {
+  // The callback and the paths it answers (compared exactly with the decoded
+  // path); set before Start.
+  void SetCallback(WebRequestCallback callback, void* user, std::vector<std::string> paths) {
     callback_ = callback;
     user_ = user;
+    paths_ = std::move(paths);
   }
   // The address to listen on: every interface unless set ("0.0.0.0").
   void SetBindAddress(const std::string& address) { bind_address_ = address; }
   // The document root, relative to the working directory unless absolute.
   void SetDocumentRoot(const std::string& root) { root_ = root; }
-  // The time a connection has for its whole request (before Start).
-  void SetRequestTimeLimit(int milliseconds) { request_time_limit_ms_ = milliseconds; }
+  // The idle time-out of a connection, in seconds (before Start).
+  void SetIdleTimeout(unsigned seconds) { idle_timeout_seconds_ = seconds; }
 
   bool IsRunning() const { return running_; }
   // The port listened on while running (the chosen one for port 0), else 0.
   int BoundPort() const { return running_ ? bound_port_ : 0; }
 
   // Starts a new server: false when running already, when the document root is
-  // not a folder (checked before binding) or when the port cannot be bound. A
-  // failed start holds no socket. Returns once the server accepts connections.
+  // not a folder (checked before binding) or when the address and port cannot be
+  // bound. A failed start holds no socket. Returns once the server accepts
+  // connections.
   bool Start();
-  // Stops listening, turns away every request that has not reached the callback
-  // and closes the connections; returns when the request at the callback has been
-  // answered (or its connection closed, at most about half a second after the
-  // callback returned).
+  // Stops accepting, answers the requests waiting for the worker with 503, waits
+  // for the request at the callback (if any), gives replies being sent up to half
+  // a second, then closes every connection. After it returns no request reaches
+  // the callback. Blocks the caller; when no callback is running it returns within
+  // about half a second, whatever the clients do.
   void Stop();
 
   // Requests that have been read and wait for their turn at the callback (for
@@ -93,42 +121,42 @@ class CWebServer {
   int WaitingRequests() const;
 
  private:
-  // One request at the callback at a time, first come first served, until closed.
-  class ArrivalOrder {
-   public:
-    // Waits for the request's turn: false when the order was closed first (the
-    // request must not reach the callback).
-    bool Enter();
-    void Leave();
-    int Waiting() const;
-    // Turns away the requests waiting and all later ones.
-    void Close();
-    bool Closed() const;
-    // Returns once no request is at the callback (after Close).
-    void WaitIdle();
+  struct Exchange;
+  class Access;
 
-   private:
-    mutable std::mutex lock_;
-    std::condition_variable turn_;
-    std::uint64_t next_ticket_ = 0;
-    std::uint64_t serving_ = 0;
-    bool closed_ = false;
-    bool inside_ = false;
-  };
-  class Connections;
-  class TrackedServer;
+  void Work();
+  // Counts up to `bytes` of the exchange's body against kMaxHeldBodyBytes: false
+  // when they do not fit.
+  bool Hold(Exchange* exchange, std::size_t bytes);
+  // Queues a request read whole for the worker: false once stopping.
+  bool Enqueue(Exchange* exchange);
 
   int port_ = 0;
   std::atomic<bool> running_{false};
   WebRequestCallback callback_ = nullptr;
   void* user_ = nullptr;
+  std::vector<std::string> paths_;
   std::string bind_address_ = "0.0.0.0";
   std::string root_ = "web_root";
-  int request_time_limit_ms_ = kRequestTimeLimitMs;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  unsigned idle_timeout_seconds_ = kIdleTimeoutSeconds;
   int bound_port_ = 0;
-  // One of each per start, shared with the server's handlers.
-  std::shared_ptr<ArrivalOrder> order_ = std::make_shared<ArrivalOrder>();
-  std::shared_ptr<Connections> connections_;
+
+  MHD_Daemon* daemon_ = nullptr;
+  int root_fd_ = -1;
+  // Set by Stop before anything else: requests read from then on get 503.
+  std::atomic<bool> stopping_{false};
+
+  // The worker's queue. Exchanges in it belong to suspended connections.
+  mutable std::mutex queue_lock_;
+  std::condition_variable queue_changed_;
+  std::deque<Exchange*> queue_;
+  bool queue_closed_ = false;
+  std::thread worker_;
+
+  // Requests begun and not yet completed, for Stop's wait for replies being sent.
+  std::mutex open_lock_;
+  std::condition_variable open_changed_;
+  int open_requests_ = 0;
+  // Body bytes held by all requests.
+  std::atomic<std::size_t> held_body_bytes_{0};
 };

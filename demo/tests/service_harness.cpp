@@ -1,0 +1,169 @@
+// service_harness PORT ROOT [--write-ms N] [--fail ADDR] [--cameras A,B,...]
+//
+// The device-position service without the window, for tests and for anyone who
+// probes the service by hand: the real DevicePositionService on PORT of every
+// interface (0 picks a free port), serving the files of ROOT, over a fake SDK.
+// Its cameras (default 127.0.0.2 to 127.0.0.5) are online, without nodes, at
+// (0, 0); each answers the status request with totals of 10 times the last byte
+// of its address. A camera write takes N ms (default 0) and fails (-1) for ADDR.
+//
+// Prints "port P pid X" once listening, then reads commands, one a line, from
+// standard input:
+//   stop    stops the service and prints "stopped in N ms"
+//   list    prints the device list as the service holds it (the JSON text of
+//           /get_device_list, followed by a line end)
+//   writes  prints the camera writes so far, one a line, as each was made:
+//           the address, then each node as s_addr:pos, separated by blanks
+//   hwm     prints "VmHWM N VmRSS N", the process's peak and current resident
+//           memory in KiB
+// It stops the service and exits 0 at the end of its input. The service itself
+// echoes each /get_device_list reply to standard output, between these lines.
+#include "demo_fakes.h"
+#include "web/position_service.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+class HarnessSdk : public FakeSdk {
+ public:
+  HarnessSdk(int write_ms, std::string fail) : write_ms_(write_ms), fail_(std::move(fail)) {}
+
+  int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override {
+    const char* dot = std::strrchr(ip, '.');
+    const int last = dot != nullptr ? std::atoi(dot + 1) : 0;
+    *status = KX_PARKING_STATUS{};
+    status->total = 10 * last;
+    status->free = last;
+    return 0;
+  }
+
+  int RootSetDeviceDstNode(const char* ip, const KX_DEVICE_DST_NODE* nodes, unsigned int count) override {
+    std::string line = ip;
+    for (unsigned int i = 0; i < count; ++i)
+      line += " " + std::string(nodes[i].s_addr, strnlen(nodes[i].s_addr, sizeof nodes[i].s_addr)) + ":" +
+              std::to_string(nodes[i].pos);
+    {
+      std::lock_guard<std::mutex> guard(writes_lock_);
+      writes_.push_back(line);
+    }
+    if (write_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(write_ms_));
+    return fail_ == ip ? -1 : 0;
+  }
+
+  std::vector<std::string> Writes() {
+    std::lock_guard<std::mutex> guard(writes_lock_);
+    return writes_;
+  }
+
+ private:
+  const int write_ms_;
+  const std::string fail_;
+  std::mutex writes_lock_;
+  std::vector<std::string> writes_;
+};
+
+// "VmHWM N VmRSS N" from /proc/self/status.
+std::string Memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  long hwm = -1;
+  long rss = -1;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) hwm = std::atol(line.c_str() + 6);
+    if (line.compare(0, 6, "VmRSS:") == 0) rss = std::atol(line.c_str() + 6);
+  }
+  return "VmHWM " + std::to_string(hwm) + " VmRSS " + std::to_string(rss);
+}
+
+void Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: service_harness PORT ROOT [--write-ms N] [--fail ADDR] [--cameras A,B,...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  char* end = nullptr;
+  const long port = std::strtol(argv[1], &end, 10);
+  if (*end != '\0' || port < 0 || port > 65535) return Usage();
+  const std::string root = argv[2];
+  int write_ms = 0;
+  std::string fail;
+  std::vector<std::string> cameras = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return Usage();
+    const std::string option = argv[i];
+    const std::string value = argv[i + 1];
+    if (option == "--write-ms") {
+      write_ms = std::atoi(value.c_str());
+    } else if (option == "--fail") {
+      fail = value;
+    } else if (option == "--cameras") {
+      cameras.clear();
+      std::stringstream list(value);
+      std::string camera;
+      while (std::getline(list, camera, ','))
+        if (!camera.empty()) cameras.push_back(camera);
+    } else {
+      return Usage();
+    }
+  }
+
+  HarnessSdk sdk(write_ms, fail);
+  DeviceListStoreAccess devices;
+  for (const std::string& camera : cameras) {
+    DeviceEntry entry;
+    std::snprintf(entry.relation.dev_addr, sizeof entry.relation.dev_addr, "%s", camera.c_str());
+    entry.online = 1;
+    devices.Append(entry);
+  }
+  DevicePositionService service(sdk);
+  service.attach(&devices);
+  service.server().SetDocumentRoot(root);
+  if (!service.start(static_cast<int>(port))) {
+    std::fprintf(stderr, "service_harness: cannot serve %s on port %ld\n", root.c_str(), port);
+    return 1;
+  }
+  Print("port " + std::to_string(service.server().BoundPort()) + " pid " + std::to_string(::getpid()));
+
+  std::string command;
+  while (std::getline(std::cin, command)) {
+    if (command == "stop") {
+      const auto begin = std::chrono::steady_clock::now();
+      service.stop();
+      const auto took =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+      Print("stopped in " + std::to_string(took.count()) + " ms");
+    } else if (command == "list") {
+      Print(DeviceListToJson(devices.Copy()));
+    } else if (command == "writes") {
+      for (const std::string& line : sdk.Writes()) Print(line);
+    } else if (command == "hwm") {
+      Print(Memory());
+    } else if (!command.empty()) {
+      std::fprintf(stderr, "service_harness: unknown command %s\n", command.c_str());
+    }
+  }
+  service.stop();
+  return 0;
+}

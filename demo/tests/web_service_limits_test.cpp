@@ -1,0 +1,522 @@
+// The device-position service as a client on the network meets it: the service
+// harness (tests/service_harness.cpp) in a process of its own, driven over
+// 127.0.0.0/8 from several source addresses. What one client or one address can
+// do to the others, to the program's descriptors and stack, to a file request
+// beside a slow camera write, and to Stop; ranges; files outside the root.
+#include "http_exchange.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MillisecondsSince(Clock::time_point begin) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+}
+
+// The connection bound the server is built with (its total of connections).
+constexpr int kConnectionLimit = 256;
+
+// A fresh folder under /tmp holding "root" (the document root: index.html and
+// what a test adds) and, beside it, "secret.txt", which must never be served.
+class WebFolder {
+ public:
+  WebFolder() {
+    char name[] = "/tmp/web_service_limits.XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;
+    path_ = name;
+    ::mkdir(root().c_str(), 0755);
+    ::mkdir((root() + "/img").c_str(), 0755);
+    Write("root/index.html", "<html>index</html>");
+    Write("secret.txt", "SECRET");
+  }
+  ~WebFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  WebFolder(const WebFolder&) = delete;
+  WebFolder& operator=(const WebFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string root() const { return path_ + "/root"; }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << text;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Resource limits of the harness's process, set in the child before it runs.
+struct HarnessLimits {
+  bool stack = false;
+  rlim_t stack_bytes = 0;
+  rlim_t files = 0;  // 0: inherited
+};
+
+// The service harness in a child process: its command lines in, its output lines
+// out.
+class Harness {
+ public:
+  using Limits = HarnessLimits;
+
+  ~Harness() { Finish(); }
+
+  bool Start(const std::string& root, const std::vector<std::string>& options = {}) {
+    return Start(root, options, Limits());
+  }
+  bool Start(const std::string& root, const std::vector<std::string>& options, const Limits& limits) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return false;
+    }
+    std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", root};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (limits.stack) {
+        const rlimit stack{limits.stack_bytes, limits.stack_bytes};
+        if (::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(126);
+      }
+      if (limits.files != 0) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = limits.files;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    if (pid_ < 0) return false;
+    const std::string line = WaitLine("port ", 30000);
+    port_ = std::atoi(line.c_str() + std::min<std::size_t>(line.size(), 5));
+    return port_ > 0;
+  }
+
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+
+  void Send(const std::string& command) {
+    const std::string line = command + "\n";
+    if (to_ >= 0) (void)!::write(to_, line.data(), line.size());
+  }
+
+  // The next output line that starts with prefix (others are skipped), or "" when
+  // none came within timeout_ms.
+  std::string WaitLine(const std::string& prefix, int timeout_ms = 30000) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      std::size_t end;
+      while ((end = buffer_.find('\n')) != std::string::npos) {
+        const std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || from_ < 0) return "";
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The camera writes so far ("writes", its end marked by the answer to "hwm").
+  std::vector<std::string> Writes() {
+    Send("writes");
+    Send("hwm");
+    std::vector<std::string> lines;
+    for (std::string line; !(line = WaitLine("", 10000)).empty() && line.compare(0, 6, "VmHWM ") != 0;)
+      lines.push_back(line);
+    return lines;
+  }
+
+  // Reads the output up to now (the answer to "hwm" marks where it ends).
+  void Drain() {
+    Send("hwm");
+    WaitLine("VmHWM ", 10000);
+  }
+
+  bool Alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !Exited(); }
+
+  // The sockets the process holds, and all its descriptors.
+  int Sockets() const { return CountDescriptors(true); }
+  int Descriptors() const { return CountDescriptors(false); }
+
+  // Ends its input and waits for it: the exit status, 128 + the signal that ended
+  // it, or -1 when it had to be killed after 20 s.
+  int Finish() {
+    if (to_ >= 0) ::close(to_);
+    to_ = -1;
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 2000 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      status_ = -1;
+    } else {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_ = -1;
+    if (from_ >= 0) ::close(from_);
+    from_ = -1;
+    return status_;
+  }
+
+ private:
+  bool Exited() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+  }
+
+  int CountDescriptors(bool sockets_only) const {
+    const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      char target[256] = {};
+      const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+      if (n > 0 && (!sockets_only || std::strncmp(target, "socket:", 7) == 0)) ++count;
+    }
+    ::closedir(dir);
+    return count;
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  int port_ = 0;
+  int status_ = -1;
+  std::string buffer_;
+};
+
+// A non-blocking TCP connection to 127.0.0.1:port from the loopback address
+// source, begun and not waited for; -1 when no socket could be made.
+int OpenFrom(int port, const std::string& source) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    ::close(s);
+    return -1;
+  }
+  ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  return s;
+}
+
+// Whether the server ended the connection (end of stream, reset or a failed
+// connect), looked at without waiting.
+bool Ended(int s) {
+  pollfd p{s, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLERR | POLLHUP)) return true;
+  char c;
+  return ::recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+Reply GetFrom(int port, const std::string& path, const std::string& source, int timeout_seconds = 10,
+              const std::string& extra = "") {
+  return Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n", timeout_seconds,
+                  source);
+}
+
+// 200 idle connections and 64 that send a byte every 4 s, reopened as the server
+// closes them, all from 127.0.0.2: a GET of a file from 127.0.0.3 is answered
+// within 1 s, right after they are opened and again after a round of reopening.
+TEST(WebServiceLimits, ConnectionsFromOneAddressLockNobodyElseOut) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root()));
+  const int port = harness.port();
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) idle.push_back(OpenFrom(port, "127.0.0.2"));
+  std::vector<int> trickling(64, -1);
+  const std::string request = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::atomic<bool> quit{false};
+  std::thread trickle([&] {
+    std::size_t sent = 0;
+    while (!quit) {
+      for (int& s : trickling) {
+        if (s >= 0 && Ended(s)) {
+          ::close(s);
+          s = -1;
+        }
+        if (s < 0) s = OpenFrom(port, "127.0.0.2");
+        if (s >= 0) ::send(s, &request[sent % request.size()], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      ++sent;
+      for (int i = 0; i < 40 && !quit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (const int wait_ms : {500, 4000}) {
+    SCOPED_TRACE(wait_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    const Clock::time_point begin = Clock::now();
+    const Reply reply = GetFrom(port, "/index.html", "127.0.0.3", 5);
+    const long took = MillisecondsSince(begin);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "<html>index</html>");
+    EXPECT_LT(took, 1000) << "ms for a GET from another address";
+  }
+  quit = true;
+  trickle.join();
+  for (int s : idle) ::close(s);
+  for (int s : trickling) ::close(s);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// 1,500 connects from a hundred addresses: the process, with the usual soft limit
+// of 1024 descriptors, holds at most its connection limit of sockets, so most of
+// its descriptors stay free for files and cameras; once the clients have gone it
+// serves a file again.
+TEST(WebServiceLimits, ManyConnectsLeaveTheProgramItsDescriptors) {
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < 2048) GTEST_SKIP() << "needs 2048 descriptors, the hard limit is " << own.rlim_max;
+  const rlimit raised{std::max<rlim_t>(own.rlim_cur, 2048), own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  WebFolder folder;
+  Harness harness;
+  Harness::Limits limits;
+  limits.files = 1024;
+  ASSERT_TRUE(harness.Start(folder.root(), {}, limits));
+  const int port = harness.port();
+  std::vector<int> clients;
+  for (int i = 0; i < 1500; ++i) clients.push_back(OpenFrom(port, "127.0.1." + std::to_string(1 + i % 100)));
+  // Time for the server to take up what it will.
+  int sockets = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sockets = std::max(sockets, harness.Sockets());
+  }
+  const int descriptors = harness.Descriptors();
+  EXPECT_LE(sockets, kConnectionLimit + 1) << "sockets held (the listening one besides the connections)";
+  EXPECT_LT(descriptors, 1024 - 512) << "descriptors in use of 1024";
+  EXPECT_TRUE(harness.Alive());
+  for (int s : clients) ::close(s);
+  Reply reply;
+  for (int i = 0; i < 100 && reply.status != 200; ++i) {
+    reply = GetFrom(port, "/index.html", "127.0.0.3", 5);
+    if (reply.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(harness.Finish(), 0);
+  ::setrlimit(RLIMIT_NOFILE, &own);
+}
+
+// With small thread stacks (the stack limit unlimited, so threads get 2 MiB, then
+// 4 MiB), requests with 8 KB Range values, paths and header lines are answered or
+// refused; the process still answers after each.
+TEST(WebServiceLimits, LongRequestTextsNeedNoDeepStack) {
+  WebFolder folder;
+  std::string ranges = "bytes=0-0";
+  while (ranges.size() < 8000) ranges += ",0-0";
+  std::string suffix_ranges = "bytes=-1";
+  while (suffix_ranges.size() < 8000) suffix_ranges += ",-1";
+  const std::string long_name(8000, 'a');
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string extra;  // header lines
+  };
+  const std::vector<Case> cases = {
+      {"Range on a file", "/index.html", "Range: " + ranges + "\r\n"},
+      {"suffix ranges on a file", "/index.html", "Range: " + suffix_ranges + "\r\n"},
+      {"Range on the list", "/get_device_list", "Range: " + ranges + "\r\n"},
+      {"a long path", "/" + long_name, ""},
+      {"a long extension", "/index." + long_name, ""},
+      {"a long path of slashes", "/" + std::string(8000, '/') + "index.html", ""},
+      {"a long query", "/get_device_list?" + long_name, ""},
+      {"a long header line", "/index.html", "X-Long: " + long_name + "\r\n"},
+      {"a long content type", "/get_device_list", "Content-Type: " + long_name + "\r\n"},
+  };
+  struct Stack {
+    const char* name;
+    rlim_t bytes;
+  };
+  for (const Stack& stack : {Stack{"unlimited", RLIM_INFINITY}, Stack{"4 MiB", 4u << 20}}) {
+    SCOPED_TRACE(stack.name);
+    Harness harness;
+    Harness::Limits limits;
+    limits.stack = true;
+    limits.stack_bytes = stack.bytes;
+    ASSERT_TRUE(harness.Start(folder.root(), {}, limits));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Reply reply = GetFrom(harness.port(), c.path, "127.0.0.2", 10, c.extra);
+      EXPECT_NE(reply.status, 0) << "no reply";
+      ASSERT_TRUE(harness.Alive()) << "the process died";
+      EXPECT_EQ(GetFrom(harness.port(), "/index.html", "127.0.0.3").status, 200);
+    }
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+}
+
+// A set whose camera write takes 3 s is at the camera, with 20 status requests
+// waiting behind it: a GET of a file is answered at once all the same (within 1 s,
+// where it used to wait for the write), and the status requests are answered
+// after the write.
+TEST(WebServiceLimits, FilesAreServedBesideASlowCameraWrite) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--write-ms", "3000"}));
+  const int port = harness.port();
+  const std::string body =
+      R"({"list":[{"dev_addr":"127.0.0.2","x":1,"y":2,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.3","pos":1}]}}]})";
+  auto set = std::async(std::launch::async, [&] {
+    return Exchange(port,
+                    "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                    30, "127.0.0.2");
+  });
+  // The write has begun.
+  std::vector<std::string> writes;
+  for (int i = 0; i < 500 && writes.empty(); ++i) {
+    writes = harness.Writes();
+    if (writes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(writes, std::vector<std::string>{"127.0.0.2 127.0.0.3:1"});
+  std::vector<std::future<Reply>> statuses;
+  for (int n = 0; n < 20; ++n) {
+    const std::string source = "127.0.0." + std::to_string(10 + n % 4);
+    statuses.push_back(
+        std::async(std::launch::async, [port, source] { return GetFrom(port, "/get_device_status", source, 30); }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Clock::time_point begin = Clock::now();
+  const Reply file = GetFrom(port, "/index.html", "127.0.0.3", 10);
+  const long took = MillisecondsSince(begin);
+  EXPECT_EQ(file.status, 200);
+  EXPECT_LT(took, 1000) << "ms for a file beside a 3-s camera write";
+  const Reply reply = set.get();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
+  for (auto& status : statuses) {
+    const Reply answer = status.get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("\"totle\" : 50"), std::string::npos);
+  }
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// A client asks for a 32 MiB file and reads none of it (the file is far larger
+// than what the sockets' buffers take): Stop returns within 1 s, and the process
+// holds no socket after it.
+TEST(WebServiceLimits, StopDoesNotWaitForAClientThatReadsNothing) {
+  WebFolder folder;
+  folder.Write("root/big.bin", std::string(32u << 20, 'b'));
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root()));
+  const int s = ConnectLoopback(harness.port(), 10, "127.0.0.2");
+  ASSERT_GE(s, 0);
+  const std::string request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(s, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  harness.Send("stop");
+  const std::string stopped = harness.WaitLine("stopped in ", 30000);
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_LT(std::atol(stopped.c_str() + 11), 1000) << stopped;
+  EXPECT_EQ(harness.Sockets(), 0);
+  ::close(s);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// "Range: bytes=-5" is ignored: the list, a set's reply and a file come whole,
+// with 200, and the set is applied.
+TEST(WebServiceLimits, RangesAreIgnored) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--cameras", "127.0.0.2"}));
+  const int port = harness.port();
+  const std::string range = "Range: bytes=-5\r\n";
+  Reply reply = GetFrom(port, "/get_device_list", "127.0.0.2", 10, range);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.substr(0, 2), "[{");
+  EXPECT_EQ(reply.body.back(), ']');
+  reply = GetFrom(port, "/index.html", "127.0.0.2", 10, range);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "<html>index</html>");
+  const std::string body = R"({"list":[{"dev_addr":"127.0.0.2","x":7,"y":8}]})";
+  reply = Exchange(port,
+                   "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n" + range +
+                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                   10, "127.0.0.2");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"all done\",\n   \"state\" : 200\n}\n");
+  harness.Drain();  // past the list echoed for the GET
+  harness.Send("list");
+  EXPECT_EQ(harness.WaitLine("   \"x\""), "   \"x\" : 7,");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Paths that lead out of the root, by "..", escapes, a NUL or a symbolic link, and
+// folders, all get 404, and nothing outside the root is served.
+TEST(WebServiceLimits, FilesStayInsideTheRoot) {
+  WebFolder folder;
+  ASSERT_EQ(::symlink("../secret.txt", (folder.root() + "/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (folder.root() + "/up").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.path().c_str(), (folder.root() + "/outside").c_str()), 0);
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root()));
+  for (const char* path :
+       {"/../secret.txt", "/img/../../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2fsecret.txt",
+        "/img/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt", "/index.html%00", "/%00/../secret.txt",
+        "/link.txt", "/up/secret.txt", "/outside/secret.txt", "/outside/root/index.html", "/img/", "/img",
+        "/up/", "/%zz"}) {
+    SCOPED_TRACE(path);
+    const Reply reply = GetFrom(harness.port(), path, "127.0.0.2");
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
+    EXPECT_EQ(reply.body.find("index"), std::string::npos);
+  }
+  EXPECT_EQ(GetFrom(harness.port(), "/", "127.0.0.2").body, "<html>index</html>");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+}  // namespace
