@@ -359,8 +359,10 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
   EXPECT_TRUE(shown) << deviceList;
 
   // A node equal to the camera's own address fails, and 127.0.0.4 keeps its node
-  // (demo_bed.sh checks that it received no node write at all).
-  EXPECT_EQ(own, "{\n   \"error_msg\" : \"127.0.0.4]\",\n   \"state\" : 300\n}\n");
+  // (demo_bed.sh checks that it received no node write at all); the reply says it
+  // was its node write that failed.
+  EXPECT_EQ(own, "{\n   \"error_msg\" : \"127.0.0.4]\",\n   \"nodes_failed\" : \"127.0.0.4]\",\n"
+                 "   \"state\" : 300\n}\n");
   EXPECT_STREQ(nodes4[0].s_addr, "127.0.0.5");
   EXPECT_EQ(nodes4[0].pos, 0);
 
