@@ -370,15 +370,21 @@ TEST(WebServerBounds, BodiesHeldAtOnceStayUnderTheirBound) {
     }));
   }
   for (auto& send : sends) send.get();
+  // Every client has been taken up or turned away (turned away: its connection
+  // shows a reply or its end).
+  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
+  int refused = 0;
+  for (int i = 0; i < 200 && refused < kClients - held; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    refused = 0;
+    for (const int s : sockets) {
+      pollfd p{s, POLLIN, 0};
+      if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
+    }
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long grown = server.PeakKiB() - before;
-  int refused = 0;
-  for (const int s : sockets) {
-    pollfd p{s, POLLIN, 0};
-    if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
-  }
   for (const int s : sockets) ::close(s);
-  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
   EXPECT_GE(refused, kClients - held);
   if (!kSanitized) {
     EXPECT_LT(grown, static_cast<long>(CWebServer::kMaxHeldBodyBytes / 1024) + 8 * 1024) << "KiB more at the peak";
