@@ -754,7 +754,7 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   head += "Y: " + std::string(fits - head.size() - 7, 'a') + "\r\n\r\n";
   const std::string over = "Z: " + std::string(8 * 1024, 'a') + "\r\n\r\n";
   struct Case {
-    std::vector<std::string> pieces;  // sent 20 ms apart
+    std::vector<std::string> parts;  // sent 20 ms apart
     int status;
   };
   const std::vector<Case> cases = {
@@ -765,12 +765,12 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
       {{"GET /" + std::string(CWebServer::kConnectionMemoryBytes, 'a')}, 414},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pieces[0].substr(0, 40) + "... in " + std::to_string(c.pieces.size()));
+    SCOPED_TRACE(c.parts[0].substr(0, 40) + "... in " + std::to_string(c.parts.size()));
     const int s = ConnectLoopback(port_, 3);
     ASSERT_GE(s, 0);
-    for (const std::string& piece : c.pieces) {
+    for (const std::string& part : c.parts) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ::send(s, piece.data(), piece.size(), MSG_NOSIGNAL);
+      ::send(s, part.data(), part.size(), MSG_NOSIGNAL);
     }
     EXPECT_EQ(ReadReply(s).status, c.status);
     ::close(s);
