@@ -370,15 +370,21 @@ TEST(WebServerBounds, BodiesHeldAtOnceStayUnderTheirBound) {
     }));
   }
   for (auto& send : sends) send.get();
+  // Every client has been taken up or turned away (turned away: its connection
+  // shows a reply or its end).
+  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
+  int refused = 0;
+  for (int i = 0; i < 200 && refused < kClients - held; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    refused = 0;
+    for (const int s : sockets) {
+      pollfd p{s, POLLIN, 0};
+      if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
+    }
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long grown = server.PeakKiB() - before;
-  int refused = 0;
-  for (const int s : sockets) {
-    pollfd p{s, POLLIN, 0};
-    if (s >= 0 && ::poll(&p, 1, 0) == 1) ++refused;
-  }
   for (const int s : sockets) ::close(s);
-  const int held = static_cast<int>(CWebServer::kMaxHeldBodyBytes / CWebServer::kMaxBodyBytes);
   EXPECT_GE(refused, kClients - held);
   if (!kSanitized) {
     EXPECT_LT(grown, static_cast<long>(CWebServer::kMaxHeldBodyBytes / 1024) + 8 * 1024) << "KiB more at the peak";
@@ -748,7 +754,7 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   head += "Y: " + std::string(fits - head.size() - 7, 'a') + "\r\n\r\n";
   const std::string over = "Z: " + std::string(8 * 1024, 'a') + "\r\n\r\n";
   struct Case {
-    std::vector<std::string> pieces;  // sent 20 ms apart
+    std::vector<std::string> parts;  // sent 20 ms apart
     int status;
   };
   const std::vector<Case> cases = {
@@ -759,12 +765,12 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
       {{"GET /" + std::string(CWebServer::kConnectionMemoryBytes, 'a')}, 414},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pieces[0].substr(0, 40) + "... in " + std::to_string(c.pieces.size()));
+    SCOPED_TRACE(c.parts[0].substr(0, 40) + "... in " + std::to_string(c.parts.size()));
     const int s = ConnectLoopback(port_, 3);
     ASSERT_GE(s, 0);
-    for (const std::string& piece : c.pieces) {
+    for (const std::string& part : c.parts) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ::send(s, piece.data(), piece.size(), MSG_NOSIGNAL);
+      ::send(s, part.data(), part.size(), MSG_NOSIGNAL);
     }
     EXPECT_EQ(ReadReply(s).status, c.status);
     ::close(s);
