@@ -75,6 +75,17 @@ std::thread ReleaseLater(BatchSdk& sdk) {
 
 QColor Background(CheckListView* list, int row) { return list->item(row, 0)->background().color(); }
 
+// One tick of the iBeacon dialog, and one read of the upgrade dialog's version
+// poll, each until its worker's result has come back.
+void Tick(CBatchIbeacon& d) {
+  d.onTick();
+  ASSERT_TRUE(WaitFor([&] { return !d.cameraPending(); }));
+}
+void Poll(CUpdateDeviceDlg& d) {
+  d.onPollTick();
+  ASSERT_TRUE(WaitFor([&] { return !d.polling(); }));
+}
+
 class RecordingBatchDialogs : public BatchDialogFactory {
  public:
   void RunBatchIbeacon(QWidget*, const QStringList& a) override { runs.push_back({"ibeacon", a}); }
@@ -398,8 +409,9 @@ TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
   EXPECT_EQ(button->text(), U("停止配置"));
   EXPECT_TRUE(d.timer().isActive());
   EXPECT_EQ(d.timer().interval(), 200);
-  d.onTick();
-  d.onTick();
+  d.timer().stop();  // the ticks come from the test
+  Tick(d);
+  Tick(d);
   d.reject();  // a close request while running
   QTest::keyClick(&d, Qt::Key_Escape);  // so is Esc
   EXPECT_EQ(prompts.MessageTexts(), (QStringList{U("配置完成才能关闭"), U("配置完成才能关闭")}));
@@ -408,9 +420,10 @@ TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
   button->click();
   EXPECT_EQ(button->text(), U("开始配置"));
   button->click();
-  for (int i = 0; i < 899; ++i) d.onTick();
+  d.timer().stop();
+  for (int i = 0; i < 899; ++i) Tick(d);
   EXPECT_TRUE(d.running());
-  d.onTick();
+  Tick(d);
   EXPECT_FALSE(d.running());
   EXPECT_FALSE(d.timer().isActive());
   ASSERT_EQ(sdk.ibc_written.size(), 1u + 898u);
@@ -473,19 +486,22 @@ TEST(BatchLampDialog, ResultsColoursAndButtons) {
   EXPECT_EQ(prompts.MessageTexts(), QStringList{U("IP 地址超过32个字节")});
   EXPECT_EQ(sdk.Count("SetParkingExtDeviceCfg"), 0);
 
-  // A close while a camera's Open is held returns after the release.
+  // A close while a camera's Open is held returns after the release; that camera
+  // is closed again without a request.
   sdk.Hold({"10.0.0.2"});
   Find<QPushButton>(&d, "id1118")->click();
   ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
   std::thread releaser = ReleaseLater(sdk);
   d.reject();
   releaser.join();
-  EXPECT_EQ(sdk.Count("SetExtLedConfig"), 2);
+  EXPECT_EQ(sdk.Count("SetExtLedConfig"), 1);
+  const Strings log = sdk.Log();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.2", "Close 10.0.0.2"}));
 }
 
 // ---- Online detection -----------------------------------------------------------------
 
-TEST(BatchOnlineDialog, SecondClickWaitsAndCloseWaits) {
+TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
   BatchSdk sdk;
   DemoSettings settings;
   CGroupSetResultParam d(sdk, settings);
@@ -506,10 +522,18 @@ TEST(BatchOnlineDialog, SecondClickWaitsAndCloseWaits) {
   button->click();  // waits for the running job, then runs
   releaser.join();
   EXPECT_GE(sdk.Count("SetDetectOnLineEnable"), 2);
-  d.reject();
+  ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
   EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
-  const auto calls = sdk.Calls();
-  EXPECT_EQ(calls.back().name, "Close");
+  // A close during a job: the camera being opened gets no request, the next none.
+  sdk.Hold({"10.0.0.1"});
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  std::thread releaser2 = ReleaseLater(sdk);
+  d.reject();
+  releaser2.join();
+  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
+  const Strings log = sdk.Log();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.1", "Close 10.0.0.1"}));
 }
 
 TEST(BatchOnlineDialog, UntickedRowMidJobIsLeftAlone) {
@@ -1077,6 +1101,7 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   cursor = 0;
   {
     auto d = f.Make({"A", "B", "C"});
+    d->pollTimer().stop();  // the reads come from the test
     f.prompts.open_result = QStringLiteral("/fw/a.bin");
     Find<QPushButton>(d.get(), "id1066")->click();
     EXPECT_EQ(f.prompts.open_filters, QStringList{U("BIN文件 (*.bin)")});
@@ -1085,8 +1110,9 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   }
   EXPECT_EQ(cursor, 1);  // shared by every opening
   auto d = f.Make({"A", "B", "C"});
+  d->pollTimer().stop();
   EXPECT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QStringLiteral("/fw/a.bin"));
-  for (int i = 0; i < 3; ++i) d->onPollTick();
+  for (int i = 0; i < 3; ++i) Poll(*d);
   CheckListView* list = d->list();
   EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
   EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
@@ -1186,7 +1212,8 @@ TEST(BatchDialogSizes, LongAddressesVersionsAndResultsShowWhole) {
   auto upgradeDialog = upgrade.Make(addresses);
   upgradeDialog->show();
   expectFits(upgradeDialog.get());
-  for (int i = 0; i < addresses.size(); ++i) upgradeDialog->onPollTick();
+  upgradeDialog->pollTimer().stop();
+  for (int i = 0; i < addresses.size(); ++i) Poll(*upgradeDialog);
   Find<QLineEdit>(upgradeDialog.get(), "id1106")->setText(QStringLiteral("/fw/a.bin"));
   for (int row = 0; row < addresses.size(); ++row) upgradeDialog->list()->setChecked(row, true);
   Find<QPushButton>(upgradeDialog.get(), "id1069")->click();

@@ -5,10 +5,15 @@
 #include "sdk/sdk_api.h"
 
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
-                                const QByteArray& password) {
+                                const QByteArray& password, const std::atomic<bool>& run) {
   InfoQueryResult result;
+  if (!run) return result;
   const int handle = sdk.Open(address.constData(), 80, user.constData(), password.constData());
   if (handle == 0) return result;
+  if (!run) {
+    sdk.Close(handle);
+    return result;
+  }
   result.opened = true;
   KX_IBC_PARAMETER ibc{};
   if (sdk.GetIbcParamter(handle, &ibc) == 0) {

@@ -2,6 +2,8 @@
 // default login, read its iBeacon settings and its camera role, close it.
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,5 +17,7 @@ struct InfoQueryResult {
   int cameraMode = 0;         // 0 main camera, other values auxiliary
 };
 
+// A camera opened after run was cleared is closed again without a request (the
+// result is then empty).
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
-                                const QByteArray& password);
+                                const QByteArray& password, const std::atomic<bool>& run);

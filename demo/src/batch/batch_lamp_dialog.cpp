@@ -174,6 +174,6 @@ void CGroupSetBusiness::onExtLedClicked() {
 }
 
 void CGroupSetBusiness::done(int result) {
-  joinWorker();  // the dialog closes after the running job
+  stopWorker();  // the job ends before its next camera
   QDialog::done(result);
 }
