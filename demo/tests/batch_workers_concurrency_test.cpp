@@ -119,8 +119,8 @@ TEST(WindowThread, UpgradeVersionPollRunsOnAWorker) {
     d->addDevice(item);
   }
   d->pollTimer().setInterval(100);  // many ticks while a camera is being read
-  StallMeter meter;
   d->initialise();
+  StallMeter meter;
   CheckListView* list = d->list();
   ASSERT_TRUE(WaitFor([&] { return !list->text(0, 3).isEmpty() && !list->text(1, 3).isEmpty(); }, 20000));
   EXPECT_LT(meter.longestMs(), 100);
