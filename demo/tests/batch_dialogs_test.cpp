@@ -522,8 +522,7 @@ TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
   button->click();  // waits for the running job, then runs
   releaser.join();
   EXPECT_GE(sdk.Count("SetDetectOnLineEnable"), 2);
-  ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
-  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
+  ASSERT_TRUE(WaitFor([&] { return sdk.Count("SetDetectOnLineEnable") == 4; }));
   // A close during a job: the camera being opened gets no request, the next none.
   sdk.Hold({"10.0.0.1"});
   button->click();

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -65,6 +66,9 @@ class BatchSdk : public FakeSdk {
     std::lock_guard<std::mutex> guard(mutex_);
     return holding_ > 0;
   }
+  // Runs with the call's name inside GetDeviceType, SetParkingColorCfg,
+  // GetExtLedConfig and SetIbcParamter, once they are recorded.
+  std::function<void(const std::string&)> on_request;
   // Every Open takes this long once it is recorded, like a camera that answers
   // its login late.
   std::atomic<int> open_delay_ms{0};
@@ -116,6 +120,7 @@ class BatchSdk : public FakeSdk {
   }
   int GetDeviceType(int handle, int* kind) override {
     FakeSdk::GetDeviceType(handle, kind);
+    if (on_request) on_request("GetDeviceType");
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = kinds.find(AddressOf(handle));
     if (kind != nullptr) *kind = it != kinds.end() ? it->second : 2;
@@ -173,12 +178,14 @@ class BatchSdk : public FakeSdk {
   }
   int SetIbcParamter(int handle, const KX_IBC_PARAMETER* param) override {
     FakeSdk::SetIbcParamter(handle, param);
+    if (on_request) on_request("SetIbcParamter");
     std::lock_guard<std::mutex> guard(mutex_);
     ibc_written.push_back(*param);
     return CameraResult(AddressOf(handle), "SetIbcParamter");
   }
   int SetParkingColorCfg(int handle, const KX_PARKING_COLOR_CFG* cfg) override {
     FakeSdk::SetParkingColorCfg(handle, cfg);
+    if (on_request) on_request("SetParkingColorCfg");
     std::lock_guard<std::mutex> guard(mutex_);
     return CameraResult(AddressOf(handle), "SetParkingColorCfg");
   }
@@ -189,6 +196,7 @@ class BatchSdk : public FakeSdk {
   }
   int GetExtLedConfig(int handle, KX_EXT_LED_COLOR_CFG* cfg) override {
     FakeSdk::GetExtLedConfig(handle, cfg);
+    if (on_request) on_request("GetExtLedConfig");
     for (int i = 0; i < 3; ++i) cfg->ext_led_color_cfg[i].position = led_positions[i];
     return 0;
   }

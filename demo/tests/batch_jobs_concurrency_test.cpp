@@ -3,6 +3,7 @@
 // states, and the upgrade workers.
 #include "batch_fakes.h"
 #include "batch/batch_jobs.h"
+#include "app/info_query.h"
 #include "core/heartbeat_type.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,76 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
   EXPECT_FALSE(triggering);
 }
 
+// A stop set during one request of a camera: the camera's further requests are not
+// sent, its session is closed, and no further camera is opened.
+TEST(BatchJobs, StopBetweenTheRequestsOfOneCamera) {
+  RecordingSleeper sleeper;
+  const RowMirrors rows = [] {
+    RowMirrors r;
+    for (const char* c : {"10.0.0.1", "10.0.0.2"}) {
+      r.push_back(std::make_unique<RowMirror>());
+      r.back()->address = c;
+      r.back()->checked = true;
+    }
+    return r;
+  }();
+  const Strings cameras = {"10.0.0.1", "10.0.0.2"};
+  const auto noReport = [](int, bool) {};
+  struct Case {
+    std::string name;
+    std::string during;  // the request during which the stop comes
+    std::function<void(BatchSdk&, const StopFlag&)> job;
+    std::string unsent;
+  };
+  const std::vector<Case> cases = {
+      {"lamp colour", "GetDeviceType",
+       [&](BatchSdk& sdk, const StopFlag& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); },
+       "SetDeviceLightColor"},
+      {"reset", "GetDeviceType",
+       [&](BatchSdk& sdk, const StopFlag& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); },
+       "ResetCfg"},
+      {"indicator lamps", "SetParkingColorCfg",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         KX_PARKING_COLOR_CFG cfg{};
+         RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return IndicatorStep(s, h, cfg, 1, stop); },
+                   noReport, stop);
+       },
+       "SetControlMode"},
+      {"external lamps", "GetExtLedConfig",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         KX_EXT_LED_COLOR_CFG cfg{};
+         RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return ExtLedStep(s, h, cfg, stop); },
+                   noReport, stop);
+       },
+       "SetExtLedConfig"},
+      {"ibeacon", "SetIbcParamter",
+       [&](BatchSdk& sdk, const StopFlag& stop) { ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 1, 2, stop); },
+       "SetIbcLaunchPower"},
+  };
+  for (const Case& c : cases) {
+    BatchSdk sdk;
+    sdk.kinds["10.0.0.1"] = 1;  // the lamp colour job would set the control mode first
+    StopFlag stop{false};
+    sdk.on_request = [&](const std::string& call) {
+      if (call == c.during) stop = true;
+    };
+    c.job(sdk, stop);
+    const Strings log = sdk.Log();
+    EXPECT_EQ(sdk.Count(c.unsent), 0) << c.name;
+    EXPECT_EQ(sdk.Count("SetControlMode"), 0) << c.name;
+    EXPECT_EQ(sdk.Count("Open"), 1) << c.name;
+    EXPECT_EQ(log.back(), "Close 10.0.0.1") << c.name;
+  }
+
+  // The main window's information query of a camera.
+  BatchSdk sdk;
+  std::atomic<bool> run{true};
+  sdk.on_get_ibc = [&] { run = false; };
+  QueryCameraInfo(sdk, "10.0.0.1", "admin", "pw", run);
+  EXPECT_EQ(sdk.Count("GetModeCfg"), 0);
+  EXPECT_EQ(sdk.Log().back(), "Close 10.0.0.1");
+}
+
 std::string Ip(const KX_IP_CONFIG_PARAMTER& r) { return r.ip; }
 
 TEST(AddressPlanner, HandsOutAddressesInRowOrder) {
@@ -252,7 +323,7 @@ TEST(RowJobs, LampStepsAndResults) {
   std::vector<std::pair<int, bool>> results;
   KX_PARKING_COLOR_CFG colours{};
   RunRowJob(sdk, kLogin, rows,
-            [&](SdkApi& s, int h) { return IndicatorStep(s, h, colours, KX_CONTROL_MODE_USER); },
+            [&](SdkApi& s, int h) { return IndicatorStep(s, h, colours, KX_CONTROL_MODE_USER, kGoOn); },
             [&](int row, bool ok) { results.emplace_back(row, ok); }, kGoOn);
   EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, false}}));
   EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "SetParkingColorCfg 10.0.0.1", "Close 10.0.0.1",
@@ -263,7 +334,7 @@ TEST(RowJobs, LampStepsAndResults) {
   KX_EXT_LED_COLOR_CFG leds{};
   leds.ext_led_color_cfg[1].free_led_color = 3;
   leds.ext_led_color_cfg[1].position = 99;
-  EXPECT_TRUE(ExtLedStep(sdk, 5, leds));
+  EXPECT_TRUE(ExtLedStep(sdk, 5, leds, kGoOn));
   ASSERT_EQ(sdk.ext_led_written.size(), 1u);
   EXPECT_EQ(sdk.ext_led_written[0].enable, 0);
   EXPECT_EQ(sdk.ext_led_written[0].ext_led_color_cfg[1].position, 8u);

@@ -71,12 +71,14 @@ class StallMeter {
   qint64 longest_ = 0;
 };
 
-// The calls made from mark on, other than closing a session or the SDK itself.
+// The camera calls made from mark on, other than closing a session (the login
+// kind is the library's own record, and the clean-up ends the SDK).
 Strings CallsAfter(const BatchSdk& sdk, std::size_t mark) {
   Strings late;
   const Strings log = sdk.Log();
   for (std::size_t i = mark; i < log.size(); ++i) {
-    if (log[i].rfind("Close ", 0) != 0 && log[i].rfind("CleanUp", 0) != 0) late.push_back(log[i]);
+    const std::string name = log[i].substr(0, log[i].find(' '));
+    if (name != "Close" && name != "CleanUp" && name != "GetDeviceType") late.push_back(log[i]);
   }
   return late;
 }

@@ -25,7 +25,7 @@ InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QB
   }
   int cameraMode = 0;
   int externEnable = 0;
-  if (sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
+  if (run && sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
     result.hasRole = true;
     result.cameraMode = cameraMode;
   }

@@ -17,7 +17,7 @@ struct InfoQueryResult {
   int cameraMode = 0;         // 0 main camera, other values auxiliary
 };
 
-// A camera opened after run was cleared is closed again without a request (the
-// result is then empty).
+// Once run is cleared no request is sent: a camera opened meanwhile is closed again
+// (the result is then empty, or holds what was read before).
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
                                 const QByteArray& password, const std::atomic<bool>& run);

@@ -73,8 +73,8 @@ void LightColourJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std
     if (handle == 0) continue;
     int kind = 0;
     sdk.GetDeviceType(handle, &kind);
-    if (kind == KX_DEVICE_TYPE_V1) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
-    sdk.SetDeviceLightColor(handle, colour);
+    if (kind == KX_DEVICE_TYPE_V1 && !stop) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
+    if (!stop) sdk.SetDeviceLightColor(handle, colour);
     sdk.Close(handle);
   }
 }
@@ -88,7 +88,7 @@ void ResetJob(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
     sleeper.SleepMs(50);
     int kind = 0;
     sdk.GetDeviceType(handle, &kind);
-    if (kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) sdk.ResetCfg(handle, mode);
+    if ((kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) && !stop) sdk.ResetCfg(handle, mode);
     sleeper.SleepMs(50);
     sdk.Close(handle);
   }
@@ -194,7 +194,7 @@ bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& 
   const int handle = OpenUnlessStopped(sdk, login, address, stop);
   if (handle == 0) return false;
   const int result = sdk.SetIbcParamter(handle, &record);
-  sdk.SetIbcLaunchPower(handle, 4);
+  if (!stop) sdk.SetIbcLaunchPower(handle, 4);
   sdk.Close(handle);
   return result == 0;
 }
@@ -216,14 +216,15 @@ bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg
   return sdk.SetParkingExtDeviceCfg(handle, &cfg) == 0;
 }
 
-bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode) {
-  if (sdk.SetParkingColorCfg(handle, &cfg) != 0) return false;
+bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
+                   const StopFlag& stop) {
+  if (sdk.SetParkingColorCfg(handle, &cfg) != 0 || stop) return false;
   return sdk.SetControlMode(handle, controlMode) == 0;
 }
 
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours) {
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop) {
   KX_EXT_LED_COLOR_CFG current{};
-  if (sdk.GetExtLedConfig(handle, &current) != 0) return false;
+  if (sdk.GetExtLedConfig(handle, &current) != 0 || stop) return false;
   KX_EXT_LED_COLOR_CFG record = colours;
   for (int i = 0; i < KX_EXT_LED_ITEM_MAX; ++i)
     record.ext_led_color_cfg[i].position = current.ext_led_color_cfg[i].position;

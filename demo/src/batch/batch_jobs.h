@@ -31,8 +31,8 @@ constexpr int kBatchCameraPort = 80;
 int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address);
 
 // Set by a window that closes while one of its jobs runs. Every job looks at it
-// before each camera and again when the camera's Open returns: once it is set, no
-// camera is opened and no request is sent; a session opened meanwhile is closed.
+// before each camera and before each request: once it is set, no camera is opened
+// and no request is sent; the session in hand is closed.
 using StopFlag = std::atomic<bool>;
 
 // OpenCamera unless stop is set; a session opened while stop was set is closed at
@@ -140,10 +140,12 @@ using RowResult = std::function<void(int row, bool ok)>;
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
                const RowResult& result, const StopFlag& stop);
 
-// The requests of the lamp dialog's three jobs and of the online detection.
+// The requests of the lamp dialog's three jobs and of the online detection. The
+// steps of two requests send the second only while stop is clear (false else).
 bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg);
-bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode);
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours);
+bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
+                   const StopFlag& stop);
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop);
 bool OnlineStep(SdkApi& sdk, int handle, int enable);
 
 // ---- Batch firmware upgrade ------------------------------------------------

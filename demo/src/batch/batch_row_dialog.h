@@ -78,6 +78,8 @@ class BatchRowDialog : public QDialog {
   void stopWorker();
   // One row's result (the user-interface thread).
   void showRowResult(int row, bool ok);
+  // Set by the close; for steps of more than one request.
+  const StopFlag& stopFlag() const { return stop_; }
 
   SdkApi& sdk_;
   CameraLogin login_;
