@@ -225,14 +225,11 @@ void CUpdateDeviceDlg::startPoll(const QString& address) {
   // The worker of the last read has posted its result and is ending.
   if (poll_worker_.joinable()) poll_worker_.join();
   polling_ = true;
-  poll_worker_ = std::thread([this, address = address.toStdString()] {
-    const std::string version = PollSoftwareVersion(sdk_, login_, address, poll_stop_);
-    QMetaObject::invokeMethod(
-        this,
-        [this, address, version] {
-          onVersionRead(QString::fromStdString(address), QString::fromUtf8(version.c_str()));
-        },
-        Qt::QueuedConnection);
+  poll_worker_ = std::thread([this, address] {
+    const QString version =
+        QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), poll_stop_).c_str());
+    QMetaObject::invokeMethod(this, [this, address, version] { onVersionRead(address, version); },
+                              Qt::QueuedConnection);
   });
 }
 
