@@ -2,6 +2,7 @@
 // recorded prompts, a recording sleeper and no real waits.
 #include "batch/batch_dialogs.h"
 #include "batch_fakes.h"
+#include "batch_timing.h"
 #include "batch/batch_ibeacon_dialog.h"
 #include "batch/batch_lamp_dialog.h"
 #include "batch/batch_online_dialog.h"
@@ -1151,6 +1152,87 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   d->reject();
   releaser.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+}
+
+const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                            QStringLiteral("10.0.0.3")};
+
+// ---- The window's thread while cameras answer slowly ---------------------------------
+
+// Every Open takes 1.5 s. The versions of A and B come in while the window's
+// thread keeps answering; C never gives one, so the poll keeps asking it, and the
+// dialog closes while C is being opened.
+TEST(WindowThread, UpgradeVersionPollRunsOnAWorker) {
+  QTemporaryDir dir;
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  RecordingSleeper sleeper;
+  sdk.open_delay_ms = 1500;
+  sdk.versions["A"] = {"1.0"};
+  sdk.versions["B"] = {"1.0.2"};
+  CUpdateDeviceDlg::PollCursor() = 0;
+  auto d = std::make_unique<CUpdateDeviceDlg>(sdk, prompts, settings, sleeper);
+  d->setIniPath(dir.filePath(QStringLiteral("update_file_path.ini")));
+  for (const char* a : {"A", "B", "C"}) {
+    UpdateDeviceItem item;
+    item.ip = QString::fromLatin1(a);
+    d->addDevice(item);
+  }
+  d->pollTimer().setInterval(100);  // many ticks while a camera is being read
+  d->initialise();
+  StallMeter meter;
+  CheckListView* list = d->list();
+  ASSERT_TRUE(WaitFor([&] { return !list->text(0, 3).isEmpty() && !list->text(1, 3).isEmpty(); }, 20000));
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
+  EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
+  EXPECT_EQ(list->text(2, 3), QString());
+  auto* filter = Find<QComboBox>(d.get(), "id1125");
+  ASSERT_EQ(filter->count(), 3);
+  EXPECT_EQ(filter->itemText(1), QStringLiteral("1.0"));
+  EXPECT_EQ(filter->itemText(2), QStringLiteral("1.0.2"));
+  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
+
+  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
+  Strings late;
+  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
+  EXPECT_LT(took, 1500 + 1000);  // the Open in progress, and no further read
+  EXPECT_EQ(late, Strings{});
+  d.reset();
+  QCoreApplication::processEvents();  // a result posted to the freed dialog is dropped
+}
+
+// Every Open takes 1.5 s: the three cameras are configured one after the other
+// while the window's thread keeps answering. A second run is stopped with the
+// button while a camera is being opened, and the dialog is closed.
+TEST(WindowThread, IbeaconTicksRunOnAWorker) {
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  sdk.open_delay_ms = 1500;
+  auto d = std::make_unique<CBatchIbeacon>(sdk, prompts, settings, kThree);
+  auto* button = Find<QPushButton>(d.get(), "id1048");
+  StallMeter meter;
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !d->running(); }, 20000));
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1122")->text(), QStringLiteral("3"));
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1123")->text(), QStringLiteral("0"));
+  ASSERT_EQ(sdk.ibc_written.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sdk.ibc_written[i].minor, 35815 + i) << i;
+  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
+
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
+  button->click();  // stop: the close may go ahead
+  Strings late;
+  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
+  EXPECT_LT(took, 1500 + 1000);
+  EXPECT_EQ(late, Strings{});
+  EXPECT_EQ(sdk.ibc_written.size(), 3u);
+  d.reset();
+  QCoreApplication::processEvents();
 }
 
 // ---- Sizes ---------------------------------------------------------------------------

@@ -1,25 +1,20 @@
-// The windows' thread while cameras answer slowly: the upgrade dialog's version
-// poll and the batch iBeacon dialog's ticks run on workers and never hold the
-// window's thread, and a close of the main window or of a batch dialog stops the
-// jobs between cameras, waiting only for the camera call in progress.
+// Closes of the main window and of the batch dialogs while their jobs run on
+// cameras that answer slowly: the jobs stop between cameras, the close waits only
+// for the camera call in progress, and nothing is touched after it.
 #include "batch/batch_dialogs.h"
 #include "batch_fakes.h"
-#include "batch/batch_ibeacon_dialog.h"
+#include "batch_timing.h"
 #include "batch/batch_lamp_dialog.h"
 #include "batch/batch_online_dialog.h"
-#include "batch/batch_upgrade_dialog.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_settings.h"
 #include "app/main_window.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,131 +44,6 @@ T* Find(QWidget* w, const char* name) {
   T* child = w->findChild<T*>(QLatin1String(name));
   EXPECT_NE(child, nullptr) << name;
   return child;
-}
-
-// The longest gap between two ticks of a 10 ms timer on this thread, while the
-// events are being processed.
-class StallMeter {
- public:
-  StallMeter() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, clock_.restart());
-    });
-    clock_.start();
-    timer_.start();
-  }
-  qint64 longestMs() const { return longest_; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longest_ = 0;
-};
-
-// The camera calls made from mark on, other than closing a session (the login
-// kind is the library's own record, and the clean-up ends the SDK).
-Strings CallsAfter(const BatchSdk& sdk, std::size_t mark) {
-  Strings late;
-  const Strings log = sdk.Log();
-  for (std::size_t i = mark; i < log.size(); ++i) {
-    const std::string name = log[i].substr(0, log[i].find(' '));
-    if (name != "Close" && name != "CleanUp" && name != "GetDeviceType") late.push_back(log[i]);
-  }
-  return late;
-}
-
-// Closes through close and returns how long it took; the calls that started after
-// the close began, other than closes, go to *late.
-qint64 TimedClose(const BatchSdk& sdk, const std::function<void()>& close, Strings* late) {
-  const std::size_t mark = sdk.Calls().size();
-  QElapsedTimer clock;
-  clock.start();
-  close();
-  const qint64 took = clock.elapsed();
-  *late = CallsAfter(sdk, mark);
-  return took;
-}
-
-const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
-                            QStringLiteral("10.0.0.3")};
-
-// ---- Polls on workers -------------------------------------------------------------
-
-// Every Open takes 1.5 s. The versions of A and B come in while the window's
-// thread keeps answering; C never gives one, so the poll keeps asking it, and the
-// dialog closes while C is being opened.
-TEST(WindowThread, UpgradeVersionPollRunsOnAWorker) {
-  QTemporaryDir dir;
-  BatchSdk sdk;
-  RecordingPrompts prompts;
-  DemoSettings settings;
-  RecordingSleeper sleeper;
-  sdk.open_delay_ms = 1500;
-  sdk.versions["A"] = {"1.0"};
-  sdk.versions["B"] = {"1.0.2"};
-  CUpdateDeviceDlg::PollCursor() = 0;
-  auto d = std::make_unique<CUpdateDeviceDlg>(sdk, prompts, settings, sleeper);
-  d->setIniPath(dir.filePath(QStringLiteral("update_file_path.ini")));
-  for (const char* a : {"A", "B", "C"}) {
-    UpdateDeviceItem item;
-    item.ip = QString::fromLatin1(a);
-    d->addDevice(item);
-  }
-  d->pollTimer().setInterval(100);  // many ticks while a camera is being read
-  d->initialise();
-  StallMeter meter;
-  CheckListView* list = d->list();
-  ASSERT_TRUE(WaitFor([&] { return !list->text(0, 3).isEmpty() && !list->text(1, 3).isEmpty(); }, 20000));
-  EXPECT_LT(meter.longestMs(), 100);
-  EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
-  EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
-  EXPECT_EQ(list->text(2, 3), QString());
-  auto* filter = Find<QComboBox>(d.get(), "id1125");
-  ASSERT_EQ(filter->count(), 3);
-  EXPECT_EQ(filter->itemText(1), QStringLiteral("1.0"));
-  EXPECT_EQ(filter->itemText(2), QStringLiteral("1.0.2"));
-  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
-
-  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
-  Strings late;
-  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
-  EXPECT_LT(took, 1500 + 1000);  // the Open in progress, and no further read
-  EXPECT_EQ(late, Strings{});
-  d.reset();
-  QCoreApplication::processEvents();  // a result posted to the freed dialog is dropped
-}
-
-// Every Open takes 1.5 s: the three cameras are configured one after the other
-// while the window's thread keeps answering. A second run is stopped with the
-// button while a camera is being opened, and the dialog is closed.
-TEST(WindowThread, IbeaconTicksRunOnAWorker) {
-  BatchSdk sdk;
-  RecordingPrompts prompts;
-  DemoSettings settings;
-  sdk.open_delay_ms = 1500;
-  auto d = std::make_unique<CBatchIbeacon>(sdk, prompts, settings, kThree);
-  auto* button = Find<QPushButton>(d.get(), "id1048");
-  StallMeter meter;
-  button->click();
-  ASSERT_TRUE(WaitFor([&] { return !d->running(); }, 20000));
-  EXPECT_LT(meter.longestMs(), 100);
-  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1122")->text(), QStringLiteral("3"));
-  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1123")->text(), QStringLiteral("0"));
-  ASSERT_EQ(sdk.ibc_written.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sdk.ibc_written[i].minor, 35815 + i) << i;
-  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
-
-  button->click();
-  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
-  button->click();  // stop: the close may go ahead
-  Strings late;
-  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
-  EXPECT_LT(took, 1500 + 1000);
-  EXPECT_EQ(late, Strings{});
-  EXPECT_EQ(sdk.ibc_written.size(), 3u);
-  d.reset();
-  QCoreApplication::processEvents();
 }
 
 // ---- Closes stop the jobs ---------------------------------------------------------

@@ -57,7 +57,7 @@ CBatchIbeacon::CBatchIbeacon(SdkApi& sdk, UiPrompts& prompts, const DemoSettings
 
 CBatchIbeacon::~CBatchIbeacon() {
   stop_ = true;
-  if (worker_.joinable()) worker_.join();
+  worker_.Stop();
 }
 
 bool CBatchIbeacon::running() const { return button_->text() == U(kStop); }
@@ -102,10 +102,8 @@ void CBatchIbeacon::onTick() {
   const auto minor = static_cast<std::uint16_t>(minor_start_ + next_);
   const std::string address = addresses_[next_];
   ++next_;
-  // The worker of the last camera has posted its result and is ending.
-  if (worker_.joinable()) worker_.join();
   pending_ = true;
-  worker_ = std::thread([this, address, minor, run = run_, uuid = uuid_, major = major_] {
+  worker_.Post([this, address, minor, run = run_, uuid = uuid_, major = major_] {
     const bool ok = ConfigureIbeacon(sdk_, login_, address, uuid, major, minor, stop_);
     QMetaObject::invokeMethod(this, [this, run, ok] { onCameraDone(run, ok); }, Qt::QueuedConnection);
   });
@@ -134,7 +132,7 @@ void CBatchIbeacon::reject() {
 void CBatchIbeacon::done(int result) {
   timer_.stop();
   stop_ = true;  // a camera being opened gets no request
-  if (worker_.joinable()) worker_.join();
+  worker_.Stop();
   QDialog::done(result);
 }
 

@@ -10,8 +10,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <thread>
-
 class DemoSettings;
 class QLineEdit;
 class QPushButton;
@@ -57,7 +55,7 @@ class CBatchIbeacon : public QDialog {
   unsigned int run_ = 0;  // counts the starts; a result of an earlier run is not counted
   bool pending_ = false;
   StopFlag stop_{false};
-  std::thread worker_;
+  TaskThread worker_;
   QTimer timer_;
   QLineEdit* uuid_edit_ = nullptr;
   QLineEdit* major_edit_ = nullptr;

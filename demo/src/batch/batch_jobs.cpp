@@ -42,6 +42,40 @@ int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& 
   return handle;
 }
 
+void TaskThread::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (stopping_) return;
+    tasks_.push_back(std::move(task));
+    if (!thread_.joinable()) thread_ = std::thread(&TaskThread::Run, this);
+  }
+  wake_.notify_one();
+}
+
+void TaskThread::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    tasks_.clear();
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TaskThread::Run() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(lock_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (stopping_) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
 bool IsDottedQuad(const std::string& text) {
   in_addr parsed{};
   return text.size() < 16 && ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;

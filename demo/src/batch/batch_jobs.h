@@ -10,11 +10,14 @@
 #include "kxBaylineSdk.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,30 @@ int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address
 // before each camera and before each request: once it is set, no camera is opened
 // and no request is sent; the session in hand is closed.
 using StopFlag = std::atomic<bool>;
+
+// A thread that runs the tasks handed to it one after the other, so that a window
+// never waits for it: Post() returns at once and starts the thread on first use.
+// Stop() lets the task in progress end, drops those not begun and waits for the
+// thread; nothing runs after it. The destructor stops it too.
+class TaskThread {
+ public:
+  TaskThread() = default;
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
+  ~TaskThread() { Stop(); }
+
+  void Post(std::function<void()> task);
+  void Stop();
+
+ private:
+  void Run();
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 // OpenCamera unless stop is set; a session opened while stop was set is closed at
 // once. 0 when the camera cannot be opened or stop is set.

@@ -83,7 +83,7 @@ CUpdateDeviceDlg::CUpdateDeviceDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSe
 CUpdateDeviceDlg::~CUpdateDeviceDlg() {
   running_ = false;
   poll_stop_ = true;
-  if (poll_worker_.joinable()) poll_worker_.join();
+  poll_worker_.Stop();
   joinWorkers();
 }
 
@@ -222,10 +222,8 @@ void CUpdateDeviceDlg::onPollTick() {
 }
 
 void CUpdateDeviceDlg::startPoll(const QString& address) {
-  // The worker of the last read has posted its result and is ending.
-  if (poll_worker_.joinable()) poll_worker_.join();
   polling_ = true;
-  poll_worker_ = std::thread([this, address] {
+  poll_worker_.Post([this, address] {
     const QString version =
         QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), poll_stop_).c_str());
     QMetaObject::invokeMethod(this, [this, address, version] { onVersionRead(address, version); },
@@ -284,7 +282,7 @@ void CUpdateDeviceDlg::done(int result) {
     poll_timer_.stop();
     running_ = false;
     poll_stop_ = true;  // a camera being opened gets no request
-    if (poll_worker_.joinable()) poll_worker_.join();
+    poll_worker_.Stop();
     joinWorkers();
   }
   QDialog::done(result);

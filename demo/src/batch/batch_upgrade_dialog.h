@@ -105,7 +105,7 @@ class CUpdateDeviceDlg : public QDialog {
   bool closed_ = false;
   bool polling_ = false;
   StopFlag poll_stop_{false};
-  std::thread poll_worker_;
+  TaskThread poll_worker_;
   QTimer poll_timer_;
 
   QLineEdit* path_ = nullptr;
