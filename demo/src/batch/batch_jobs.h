@@ -163,7 +163,7 @@ using RowResult = std::function<void(int row, bool ok)>;
 
 // Visits the ticked rows top to bottom: opens the camera, runs step, closes it and
 // reports the row. A camera that cannot be opened is a failure. Once stop is set
-// the walk ends and the row in progress is not reported.
+// the walk ends; a row whose camera was being opened then is not reported.
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
                const RowResult& result, const StopFlag& stop);
 
