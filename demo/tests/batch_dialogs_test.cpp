@@ -2,6 +2,7 @@
 // recorded prompts, a recording sleeper and no real waits.
 #include "batch/batch_dialogs.h"
 #include "batch_fakes.h"
+#include "batch_timing.h"
 #include "batch/batch_ibeacon_dialog.h"
 #include "batch/batch_lamp_dialog.h"
 #include "batch/batch_online_dialog.h"
@@ -76,6 +77,17 @@ std::thread ReleaseLater(BatchSdk& sdk) {
 }
 
 QColor Background(CheckListView* list, int row) { return list->item(row, 0)->background().color(); }
+
+// One tick of the iBeacon dialog, and one read of the upgrade dialog's version
+// poll, each until its worker's result has come back.
+void Tick(CBatchIbeacon& d) {
+  d.onTick();
+  ASSERT_TRUE(WaitFor([&] { return !d.cameraPending(); }));
+}
+void Poll(CUpdateDeviceDlg& d) {
+  d.onPollTick();
+  ASSERT_TRUE(WaitFor([&] { return !d.polling(); }));
+}
 
 class RecordingBatchDialogs : public BatchDialogFactory {
  public:
@@ -400,8 +412,9 @@ TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
   EXPECT_EQ(button->text(), U("停止配置"));
   EXPECT_TRUE(d.timer().isActive());
   EXPECT_EQ(d.timer().interval(), 200);
-  d.onTick();
-  d.onTick();
+  d.timer().stop();  // the ticks come from the test
+  Tick(d);
+  Tick(d);
   d.reject();  // a close request while running
   QTest::keyClick(&d, Qt::Key_Escape);  // so is Esc
   EXPECT_EQ(prompts.MessageTexts(), (QStringList{U("配置完成才能关闭"), U("配置完成才能关闭")}));
@@ -410,9 +423,10 @@ TEST(BatchIbeaconDialog, TextsRangeRunAndClose) {
   button->click();
   EXPECT_EQ(button->text(), U("开始配置"));
   button->click();
-  for (int i = 0; i < 899; ++i) d.onTick();
+  d.timer().stop();
+  for (int i = 0; i < 899; ++i) Tick(d);
   EXPECT_TRUE(d.running());
-  d.onTick();
+  Tick(d);
   EXPECT_FALSE(d.running());
   EXPECT_FALSE(d.timer().isActive());
   ASSERT_EQ(sdk.ibc_written.size(), 1u + 898u);
@@ -475,19 +489,22 @@ TEST(BatchLampDialog, ResultsColoursAndButtons) {
   EXPECT_EQ(prompts.MessageTexts(), QStringList{U("IP 地址超过32个字节")});
   EXPECT_EQ(sdk.Count("SetParkingExtDeviceCfg"), 0);
 
-  // A close while a camera's Open is held returns after the release.
+  // A close while a camera's Open is held returns after the release; that camera
+  // is closed again without a request.
   sdk.Hold({"10.0.0.2"});
   Find<QPushButton>(&d, "id1118")->click();
   ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
   std::thread releaser = ReleaseLater(sdk);
   d.reject();
   releaser.join();
-  EXPECT_EQ(sdk.Count("SetExtLedConfig"), 2);
+  EXPECT_EQ(sdk.Count("SetExtLedConfig"), 1);
+  const Strings log = sdk.Log();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.2", "Close 10.0.0.2"}));
 }
 
 // ---- Online detection -----------------------------------------------------------------
 
-TEST(BatchOnlineDialog, SecondClickWaitsAndCloseWaits) {
+TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
   BatchSdk sdk;
   DemoSettings settings;
   CGroupSetResultParam d(sdk, settings);
@@ -508,10 +525,17 @@ TEST(BatchOnlineDialog, SecondClickWaitsAndCloseWaits) {
   button->click();  // waits for the running job, then runs
   releaser.join();
   EXPECT_GE(sdk.Count("SetDetectOnLineEnable"), 2);
+  ASSERT_TRUE(WaitFor([&] { return sdk.Count("SetDetectOnLineEnable") == 4; }));
+  // A close during a job: the camera being opened gets no request, the next none.
+  sdk.Hold({"10.0.0.1"});
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
+  std::thread releaser2 = ReleaseLater(sdk);
   d.reject();
+  releaser2.join();
   EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
-  const auto calls = sdk.Calls();
-  EXPECT_EQ(calls.back().name, "Close");
+  const Strings log = sdk.Log();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.1", "Close 10.0.0.1"}));
 }
 
 TEST(BatchOnlineDialog, UntickedRowMidJobIsLeftAlone) {
@@ -1114,6 +1138,7 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   cursor = 0;
   {
     auto d = f.Make({"A", "B", "C"});
+    d->pollTimer().stop();  // the reads come from the test
     f.prompts.open_result = QStringLiteral("/fw/a.bin");
     Find<QPushButton>(d.get(), "id1066")->click();
     EXPECT_EQ(f.prompts.open_filters, QStringList{U("BIN文件 (*.bin)")});
@@ -1122,8 +1147,9 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   }
   EXPECT_EQ(cursor, 1);  // shared by every opening
   auto d = f.Make({"A", "B", "C"});
+  d->pollTimer().stop();
   EXPECT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QStringLiteral("/fw/a.bin"));
-  for (int i = 0; i < 3; ++i) d->onPollTick();
+  for (int i = 0; i < 3; ++i) Poll(*d);
   CheckListView* list = d->list();
   EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
   EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
@@ -1163,6 +1189,87 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   d->reject();
   releaser.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+}
+
+const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                            QStringLiteral("10.0.0.3")};
+
+// ---- The window's thread while cameras answer slowly ---------------------------------
+
+// Every Open takes 1.5 s. The versions of A and B come in while the window's
+// thread keeps answering; C never gives one, so the poll keeps asking it, and the
+// dialog closes while C is being opened.
+TEST(WindowThread, UpgradeVersionPollRunsOnAWorker) {
+  QTemporaryDir dir;
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  RecordingSleeper sleeper;
+  sdk.open_delay_ms = 1500;
+  sdk.versions["A"] = {"1.0"};
+  sdk.versions["B"] = {"1.0.2"};
+  CUpdateDeviceDlg::PollCursor() = 0;
+  auto d = std::make_unique<CUpdateDeviceDlg>(sdk, prompts, settings, sleeper);
+  d->setIniPath(dir.filePath(QStringLiteral("update_file_path.ini")));
+  for (const char* a : {"A", "B", "C"}) {
+    UpdateDeviceItem item;
+    item.ip = QString::fromLatin1(a);
+    d->addDevice(item);
+  }
+  d->pollTimer().setInterval(100);  // many ticks while a camera is being read
+  d->initialise();
+  StallMeter meter;
+  CheckListView* list = d->list();
+  ASSERT_TRUE(WaitFor([&] { return !list->text(0, 3).isEmpty() && !list->text(1, 3).isEmpty(); }, 20000));
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_EQ(list->text(0, 3), QStringLiteral("1.0"));
+  EXPECT_EQ(list->text(1, 3), QStringLiteral("1.0.2"));
+  EXPECT_EQ(list->text(2, 3), QString());
+  auto* filter = Find<QComboBox>(d.get(), "id1125");
+  ASSERT_EQ(filter->count(), 3);
+  EXPECT_EQ(filter->itemText(1), QStringLiteral("1.0"));
+  EXPECT_EQ(filter->itemText(2), QStringLiteral("1.0.2"));
+  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
+
+  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
+  Strings late;
+  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
+  EXPECT_LT(took, 1500 + 1000);  // the Open in progress, and no further read
+  EXPECT_EQ(late, Strings{});
+  d.reset();
+  QCoreApplication::processEvents();  // a result posted to the freed dialog is dropped
+}
+
+// Every Open takes 1.5 s: the three cameras are configured one after the other
+// while the window's thread keeps answering. A second run is stopped with the
+// button while a camera is being opened, and the dialog is closed.
+TEST(WindowThread, IbeaconTicksRunOnAWorker) {
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  sdk.open_delay_ms = 1500;
+  auto d = std::make_unique<CBatchIbeacon>(sdk, prompts, settings, kThree);
+  auto* button = Find<QPushButton>(d.get(), "id1048");
+  StallMeter meter;
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !d->running(); }, 20000));
+  EXPECT_LT(meter.longestMs(), 100);
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1122")->text(), QStringLiteral("3"));
+  EXPECT_EQ(Find<QLineEdit>(d.get(), "id1123")->text(), QStringLiteral("0"));
+  ASSERT_EQ(sdk.ibc_written.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sdk.ibc_written[i].minor, 35815 + i) << i;
+  EXPECT_EQ(sdk.MostOpensOfOneCamera(), 1);
+
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return sdk.OpensUnderWay() > 0; }, 10000));
+  button->click();  // stop: the close may go ahead
+  Strings late;
+  const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
+  EXPECT_LT(took, 1500 + 1000);
+  EXPECT_EQ(late, Strings{});
+  EXPECT_EQ(sdk.ibc_written.size(), 3u);
+  d.reset();
+  QCoreApplication::processEvents();
 }
 
 // ---- Sizes ---------------------------------------------------------------------------
@@ -1223,7 +1330,8 @@ TEST(BatchDialogSizes, LongAddressesVersionsAndResultsShowWhole) {
   auto upgradeDialog = upgrade.Make(addresses);
   upgradeDialog->show();
   expectFits(upgradeDialog.get());
-  for (int i = 0; i < addresses.size(); ++i) upgradeDialog->onPollTick();
+  upgradeDialog->pollTimer().stop();
+  for (int i = 0; i < addresses.size(); ++i) Poll(*upgradeDialog);
   Find<QLineEdit>(upgradeDialog.get(), "id1106")->setText(QStringLiteral("/fw/a.bin"));
   for (int row = 0; row < addresses.size(); ++row) upgradeDialog->list()->setChecked(row, true);
   Find<QPushButton>(upgradeDialog.get(), "id1069")->click();

@@ -1,14 +1,19 @@
 // A fake SDK for the batch tools: FakeSdk with answers per camera, scripted
-// versions, snapshots and destination nodes, Open failures after an upload, and a
-// latch that holds Open for a chosen address until released. Records every call
-// with the camera's address, and every wait of a recording sleeper.
+// versions, snapshots and destination nodes, Open failures after an upload, a
+// latch that holds Open for a chosen address until released, and an Open that
+// takes a set time. Records every call with the camera's address, and every wait
+// of a recording sleeper.
 #pragma once
 
 #include "demo_fakes.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -61,6 +66,24 @@ class BatchSdk : public FakeSdk {
     std::lock_guard<std::mutex> guard(mutex_);
     return holding_ > 0;
   }
+  // Runs with the call's name inside GetDeviceType, SetParkingColorCfg,
+  // GetExtLedConfig and SetIbcParamter, once they are recorded.
+  std::function<void(const std::string&)> on_request;
+  // Every Open takes this long once it is recorded, like a camera that answers
+  // its login late.
+  std::atomic<int> open_delay_ms{0};
+  // Opens under way now, and the most of them for one address at once.
+  int OpensUnderWay() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    int n = 0;
+    for (const auto& o : opening_) n += o.second;
+    return n;
+  }
+  int MostOpensOfOneCamera() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return most_opening_;
+  }
+
   // The calls as "Name address" (address of the handle, or the ip argument).
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
@@ -77,6 +100,15 @@ class BatchSdk : public FakeSdk {
     const std::string address = ip != nullptr ? ip : "";
     WaitWhileHeld(address);
     const int handle = FakeSdk::Open(ip, port, user, password);
+    if (const int delay = open_delay_ms) {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        most_opening_ = std::max(most_opening_, ++opening_[address]);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      std::lock_guard<std::mutex> guard(mutex_);
+      --opening_[address];
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     auto failing = opens_failing_after_update.find(address);
     if (updated_.count(address) != 0 && failing != opens_failing_after_update.end() &&
@@ -88,6 +120,7 @@ class BatchSdk : public FakeSdk {
   }
   int GetDeviceType(int handle, int* kind) override {
     FakeSdk::GetDeviceType(handle, kind);
+    if (on_request) on_request("GetDeviceType");
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = kinds.find(AddressOf(handle));
     if (kind != nullptr) *kind = it != kinds.end() ? it->second : 2;
@@ -145,12 +178,14 @@ class BatchSdk : public FakeSdk {
   }
   int SetIbcParamter(int handle, const KX_IBC_PARAMETER* param) override {
     FakeSdk::SetIbcParamter(handle, param);
+    if (on_request) on_request("SetIbcParamter");
     std::lock_guard<std::mutex> guard(mutex_);
     ibc_written.push_back(*param);
     return CameraResult(AddressOf(handle), "SetIbcParamter");
   }
   int SetParkingColorCfg(int handle, const KX_PARKING_COLOR_CFG* cfg) override {
     FakeSdk::SetParkingColorCfg(handle, cfg);
+    if (on_request) on_request("SetParkingColorCfg");
     std::lock_guard<std::mutex> guard(mutex_);
     return CameraResult(AddressOf(handle), "SetParkingColorCfg");
   }
@@ -161,6 +196,7 @@ class BatchSdk : public FakeSdk {
   }
   int GetExtLedConfig(int handle, KX_EXT_LED_COLOR_CFG* cfg) override {
     FakeSdk::GetExtLedConfig(handle, cfg);
+    if (on_request) on_request("GetExtLedConfig");
     for (int i = 0; i < 3; ++i) cfg->ext_led_color_cfg[i].position = led_positions[i];
     return 0;
   }
@@ -212,6 +248,8 @@ class BatchSdk : public FakeSdk {
   std::set<std::string> hold_addresses_;
   bool released_ = true;
   int holding_ = 0;
+  std::map<std::string, int> opening_;
+  int most_opening_ = 0;
   std::set<std::string> updated_;
   std::map<std::string, std::map<std::string, int>> camera_results_;
 };

@@ -3,13 +3,16 @@
 // states, and the upgrade workers.
 #include "batch_fakes.h"
 #include "batch/batch_jobs.h"
+#include "app/info_query.h"
 #include "core/heartbeat_type.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +22,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 const CameraLogin kLogin{"admin", "pw"};
+const StopFlag kGoOn{false};  // a stop flag nobody sets
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -42,7 +46,7 @@ TEST(BatchJobs, LampColourByLoginKindAndSkipsUnopenedCameras) {
   sdk.kinds["10.0.0.1"] = 1;
   sdk.kinds["10.0.0.2"] = 2;
   sdk.open_handles["10.0.0.3"] = 0;
-  LightColourJob(sdk, kLogin, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 5);
+  LightColourJob(sdk, kLogin, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 5, kGoOn);
   EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "GetDeviceType 10.0.0.1", "SetControlMode 10.0.0.1",
                                 "SetDeviceLightColor 10.0.0.1", "Close 10.0.0.1", "Open 10.0.0.2",
                                 "GetDeviceType 10.0.0.2", "SetDeviceLightColor 10.0.0.2",
@@ -58,7 +62,7 @@ TEST(BatchJobs, ResetOnlyKnownKindsWithWaits) {
   RecordingSleeper sleeper;
   sdk.kinds["10.0.0.1"] = 0;
   sdk.kinds["10.0.0.2"] = 1;
-  ResetJob(sdk, kLogin, sleeper, {"10.0.0.1", "10.0.0.2"}, KX_RESET_PART);
+  ResetJob(sdk, kLogin, sleeper, {"10.0.0.1", "10.0.0.2"}, KX_RESET_PART, kGoOn);
   EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "GetDeviceType 10.0.0.1", "Close 10.0.0.1",
                                 "Open 10.0.0.2", "GetDeviceType 10.0.0.2", "ResetCfg 10.0.0.2",
                                 "Close 10.0.0.2"}));
@@ -73,7 +77,7 @@ TEST(BatchJobs, SnapshotFilesOnlyForLargeImagesOfDottedAddresses) {
   const std::string dir = TempDir();
   sdk.snapshot_lengths["192.168.1.101"] = 1024;
   SnapshotJob(sdk, kLogin, clock, dir,
-              {"192.168.1.100", "192.168.1.101", "../x", "1.2.3", "127.0.0.2/../y", "127.0.0.3"});
+              {"192.168.1.100", "192.168.1.101", "../x", "1.2.3", "127.0.0.2/../y", "127.0.0.3"}, kGoOn);
   const std::string file = dir + "/clipimg/192.168.1.100/2024-5-6_7_8_9_010.jpg";
   ASSERT_TRUE(Exists(file));
   std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -96,10 +100,142 @@ TEST(BatchJobs, TriggerPeriodAndFlag) {
   std::atomic<bool> running{false};
   bool seen = false;
   sdk.open_handles["10.0.0.9"] = 0;
-  TriggerJob(sdk, kLogin, {"10.0.0.1", "10.0.0.9"}, running);
+  TriggerJob(sdk, kLogin, {"10.0.0.1", "10.0.0.9"}, running, kGoOn);
   seen = sdk.Count("ForceTrigger") == 1;
   EXPECT_TRUE(seen);
   EXPECT_FALSE(running);
+}
+
+// A stop set while the second camera is being opened: that camera is closed again
+// without a request, and no further camera is opened.
+TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
+  const Strings cameras = {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
+  const std::string dir = TempDir();
+  RecordingSleeper sleeper;
+  FixedClock clock;
+  std::atomic<bool> triggering{false};
+  std::vector<int> rowsReported;
+  const RowMirrors rows = [&] {
+    RowMirrors r;
+    for (const std::string& c : cameras) {
+      r.push_back(std::make_unique<RowMirror>());
+      r.back()->address = c;
+      r.back()->checked = true;
+    }
+    return r;
+  }();
+  using Job = std::function<void(BatchSdk&, const StopFlag&)>;
+  const std::vector<std::pair<std::string, Job>> jobs = {
+      {"lamp", [&](BatchSdk& sdk, const StopFlag& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); }},
+      {"reset",
+       [&](BatchSdk& sdk, const StopFlag& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); }},
+      {"snapshot",
+       [&](BatchSdk& sdk, const StopFlag& stop) { SnapshotJob(sdk, kLogin, clock, dir, cameras, stop); }},
+      {"trigger",
+       [&](BatchSdk& sdk, const StopFlag& stop) { TriggerJob(sdk, kLogin, cameras, triggering, stop); }},
+      {"rows",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         RunRowJob(sdk, kLogin, rows, [](SdkApi& s, int h) { return OnlineStep(s, h, 1); },
+                   [&](int row, bool) { rowsReported.push_back(row); }, stop);
+       }},
+      {"ibeacon",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         for (const std::string& c : cameras) {
+           if (!ConfigureIbeacon(sdk, kLogin, c, "U", 1, 2, stop) && stop) break;
+         }
+       }},
+      {"version poll",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         for (const std::string& c : cameras) EXPECT_EQ(PollSoftwareVersion(sdk, kLogin, c, stop), "");
+       }},
+  };
+  for (const auto& job : jobs) {
+    BatchSdk sdk;
+    sdk.versions["10.0.0.2"] = {"1.0"};
+    StopFlag stop{false};
+    sdk.Hold({"10.0.0.2"});
+    std::thread worker([&] { job.second(sdk, stop); });
+    ASSERT_TRUE(WaitUntil([&] { return sdk.Held(); })) << job.first;
+    stop = true;
+    sdk.Release();
+    worker.join();
+    const Strings log = sdk.Log();
+    ASSERT_GE(log.size(), 2u) << job.first;
+    EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.2", "Close 10.0.0.2"})) << job.first;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Open 10.0.0.3"), 0) << job.first;
+  }
+  EXPECT_EQ(rowsReported, std::vector<int>{0});  // the row being opened is not reported
+  EXPECT_FALSE(triggering);
+}
+
+// A stop set during one request of a camera: the camera's further requests are not
+// sent, its session is closed, and no further camera is opened.
+TEST(BatchJobs, StopBetweenTheRequestsOfOneCamera) {
+  RecordingSleeper sleeper;
+  const RowMirrors rows = [] {
+    RowMirrors r;
+    for (const char* c : {"10.0.0.1", "10.0.0.2"}) {
+      r.push_back(std::make_unique<RowMirror>());
+      r.back()->address = c;
+      r.back()->checked = true;
+    }
+    return r;
+  }();
+  const Strings cameras = {"10.0.0.1", "10.0.0.2"};
+  const auto noReport = [](int, bool) {};
+  struct Case {
+    std::string name;
+    std::string during;  // the request during which the stop comes
+    std::function<void(BatchSdk&, const StopFlag&)> job;
+    std::string unsent;
+  };
+  const std::vector<Case> cases = {
+      {"lamp colour", "GetDeviceType",
+       [&](BatchSdk& sdk, const StopFlag& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); },
+       "SetDeviceLightColor"},
+      {"reset", "GetDeviceType",
+       [&](BatchSdk& sdk, const StopFlag& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); },
+       "ResetCfg"},
+      {"indicator lamps", "SetParkingColorCfg",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         KX_PARKING_COLOR_CFG cfg{};
+         RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return IndicatorStep(s, h, cfg, 1, stop); },
+                   noReport, stop);
+       },
+       "SetControlMode"},
+      {"external lamps", "GetExtLedConfig",
+       [&](BatchSdk& sdk, const StopFlag& stop) {
+         KX_EXT_LED_COLOR_CFG cfg{};
+         RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return ExtLedStep(s, h, cfg, stop); },
+                   noReport, stop);
+       },
+       "SetExtLedConfig"},
+      {"ibeacon", "SetIbcParamter",
+       [&](BatchSdk& sdk, const StopFlag& stop) { ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 1, 2, stop); },
+       "SetIbcLaunchPower"},
+  };
+  for (const Case& c : cases) {
+    BatchSdk sdk;
+    sdk.kinds["10.0.0.1"] = 1;  // the lamp colour job would set the control mode first
+    StopFlag stop{false};
+    sdk.on_request = [&](const std::string& call) {
+      if (call == c.during) stop = true;
+    };
+    c.job(sdk, stop);
+    const Strings log = sdk.Log();
+    EXPECT_EQ(sdk.Count(c.unsent), 0) << c.name;
+    EXPECT_EQ(sdk.Count("SetControlMode"), 0) << c.name;
+    EXPECT_EQ(sdk.Count("Open"), 1) << c.name;
+    EXPECT_EQ(log.back(), "Close 10.0.0.1") << c.name;
+  }
+
+  // The main window's information query of a camera.
+  BatchSdk sdk;
+  std::atomic<bool> run{true};
+  sdk.on_get_ibc = [&] { run = false; };
+  QueryCameraInfo(sdk, "10.0.0.1", "admin", "pw", run);
+  EXPECT_EQ(sdk.Count("GetModeCfg"), 0);
+  EXPECT_EQ(sdk.Log().back(), "Close 10.0.0.1");
 }
 
 std::string Ip(const KX_IP_CONFIG_PARAMTER& r) { return r.ip; }
@@ -156,9 +292,9 @@ TEST(BatchIbeacon, RangeAndLaunchPowerAfterRefusal) {
   BatchSdk sdk;
   sdk.SetCameraResult("10.0.0.1", "SetIbcParamter", -1);
   sdk.open_handles["10.0.0.2"] = 0;
-  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 10105, 35815));
-  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.2", "U", 10105, 35816));
-  EXPECT_TRUE(ConfigureIbeacon(sdk, kLogin, "10.0.0.3", "U", 10105, 35817));
+  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 10105, 35815, kGoOn));
+  EXPECT_FALSE(ConfigureIbeacon(sdk, kLogin, "10.0.0.2", "U", 10105, 35816, kGoOn));
+  EXPECT_TRUE(ConfigureIbeacon(sdk, kLogin, "10.0.0.3", "U", 10105, 35817, kGoOn));
   EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "SetIbcParamter 10.0.0.1", "SetIbcLaunchPower 10.0.0.1",
                                 "Close 10.0.0.1", "Open 10.0.0.2", "Open 10.0.0.3",
                                 "SetIbcParamter 10.0.0.3", "SetIbcLaunchPower 10.0.0.3",
@@ -187,8 +323,8 @@ TEST(RowJobs, LampStepsAndResults) {
   std::vector<std::pair<int, bool>> results;
   KX_PARKING_COLOR_CFG colours{};
   RunRowJob(sdk, kLogin, rows,
-            [&](SdkApi& s, int h) { return IndicatorStep(s, h, colours, KX_CONTROL_MODE_USER); },
-            [&](int row, bool ok) { results.emplace_back(row, ok); });
+            [&](SdkApi& s, int h) { return IndicatorStep(s, h, colours, KX_CONTROL_MODE_USER, kGoOn); },
+            [&](int row, bool ok) { results.emplace_back(row, ok); }, kGoOn);
   EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {2, false}}));
   EXPECT_EQ(sdk.Log(), (Strings{"Open 10.0.0.1", "SetParkingColorCfg 10.0.0.1", "Close 10.0.0.1",
                                 "Open 10.0.0.2", "SetParkingColorCfg 10.0.0.2", "SetControlMode 10.0.0.2",
@@ -198,7 +334,7 @@ TEST(RowJobs, LampStepsAndResults) {
   KX_EXT_LED_COLOR_CFG leds{};
   leds.ext_led_color_cfg[1].free_led_color = 3;
   leds.ext_led_color_cfg[1].position = 99;
-  EXPECT_TRUE(ExtLedStep(sdk, 5, leds));
+  EXPECT_TRUE(ExtLedStep(sdk, 5, leds, kGoOn));
   ASSERT_EQ(sdk.ext_led_written.size(), 1u);
   EXPECT_EQ(sdk.ext_led_written[0].enable, 0);
   EXPECT_EQ(sdk.ext_led_written[0].ext_led_color_cfg[1].position, 8u);
@@ -217,7 +353,7 @@ TEST(RowJobs, OnlineDetectionReadsLiveTicksAndResult15Fails) {
               [&](int row, bool ok) {
                 std::lock_guard<std::mutex> guard(lock);
                 results.emplace_back(row, ok);
-              });
+              }, kGoOn);
   });
   ASSERT_TRUE(WaitUntil([&] { return sdk.Held(); }));
   rows[2]->checked = false;  // unticked while the job is at row 1

@@ -5,10 +5,15 @@
 #include "sdk/sdk_api.h"
 
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
-                                const QByteArray& password) {
+                                const QByteArray& password, const std::atomic<bool>& run) {
   InfoQueryResult result;
+  if (!run) return result;
   const int handle = sdk.Open(address.constData(), 80, user.constData(), password.constData());
   if (handle == 0) return result;
+  if (!run) {
+    sdk.Close(handle);
+    return result;
+  }
   result.opened = true;
   KX_IBC_PARAMETER ibc{};
   if (sdk.GetIbcParamter(handle, &ibc) == 0) {
@@ -20,7 +25,7 @@ InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QB
   }
   int cameraMode = 0;
   int externEnable = 0;
-  if (sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
+  if (run && sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
     result.hasRole = true;
     result.cameraMode = cameraMode;
   }

@@ -559,7 +559,7 @@ void CkxBaylaneTestDlg::queryLoop() {
     std::string address;
     if (query_queue_.TryPop(&address)) {
       const QByteArray bytes = QByteArray::fromStdString(address);
-      const InfoQueryResult result = QueryCameraInfo(sdk_, bytes, default_user_, default_password_);
+      const InfoQueryResult result = QueryCameraInfo(sdk_, bytes, default_user_, default_password_, query_run_);
       const QString text = QString::fromStdString(address);
       if (result.hasBluetooth) {
         const QString bluetooth = result.bluetoothText;
@@ -602,10 +602,13 @@ void CkxBaylaneTestDlg::shutdown() {
   if (!initialised_) return;
   print("On Closing\n");
   print("Search Stoped\n");
+  // Every worker is told first, so the close waits for the camera calls in
+  // progress side by side, and none of them starts another camera.
+  stop_jobs_ = true;
+  query_run_ = false;
   for (std::thread* worker : {&reset_worker_, &snapshot_worker_, &trigger_worker_, &light_worker_}) {
     if (worker->joinable()) worker->join();
   }
-  query_run_ = false;
   if (query_thread_.joinable()) query_thread_.join();
   devices_.CloseAllHandles(sdk_);
   print("UnLogin All Devices\n");

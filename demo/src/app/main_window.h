@@ -132,7 +132,9 @@ class CkxBaylaneTestDlg : public QDialog {
   std::thread query_thread_;
   QByteArray default_user_;
   QByteArray default_password_;
-  // Worker slots of the batch jobs, joined at close in this order.
+  // Worker slots of the batch jobs, joined at close in this order. The close sets
+  // stop_jobs_ first, so each job ends before its next camera.
+  std::atomic<bool> stop_jobs_{false};
   std::thread reset_worker_;
   std::thread snapshot_worker_;
   std::thread trigger_worker_;

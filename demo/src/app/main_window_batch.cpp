@@ -66,7 +66,7 @@ void CkxBaylaneTestDlg::onLightColourClicked() {
   findChild<QPushButton*>(QStringLiteral("id1067"))->setEnabled(false);
   if (light_worker_.joinable()) light_worker_.join();
   light_worker_ = std::thread([this, login, addresses, colour] {
-    LightColourJob(sdk_, login, addresses, colour);
+    LightColourJob(sdk_, login, addresses, colour, stop_jobs_);
     QMetaObject::invokeMethod(this, [this] { enableButton(1067); }, Qt::QueuedConnection);
   });
 }
@@ -82,7 +82,7 @@ void CkxBaylaneTestDlg::onResetClicked() {
   findChild<QPushButton*>(QStringLiteral("id1128"))->setEnabled(false);
   if (reset_worker_.joinable()) reset_worker_.join();
   reset_worker_ = std::thread([this, login, addresses, mode] {
-    ResetJob(sdk_, login, sleeper_, addresses, mode);
+    ResetJob(sdk_, login, sleeper_, addresses, mode, stop_jobs_);
     emit batchFinished(1);
   });
 }
@@ -98,12 +98,13 @@ void CkxBaylaneTestDlg::onSnapshotClicked() {
   findChild<QPushButton*>(QStringLiteral("id1072"))->setEnabled(false);
   if (snapshot_worker_.joinable()) snapshot_worker_.join();
   snapshot_worker_ = std::thread([this, login, addresses, folder] {
-    SnapshotJob(sdk_, login, clock_, folder, addresses);
+    SnapshotJob(sdk_, login, clock_, folder, addresses, stop_jobs_);
     emit batchFinished(2);
   });
 }
 
 void CkxBaylaneTestDlg::onBatchFinished(int job) {
+  if (closed_) return;  // a job stopped by the close ends without a message
   if (job == 1) {
     prompts_.Message(this, U("批量恢复默认配置完成"), appName());
     enableButton(1128);
@@ -138,7 +139,8 @@ void CkxBaylaneTestDlg::onTriggerTick() {
   if (trigger_worker_.joinable()) trigger_worker_.join();
   // The flag is up from the start, so a tick before the thread runs starts nothing.
   trigger_job_ = true;
-  trigger_worker_ = std::thread([this, login, addresses] { TriggerJob(sdk_, login, addresses, trigger_job_); });
+  trigger_worker_ = std::thread(
+      [this, login, addresses] { TriggerJob(sdk_, login, addresses, trigger_job_, stop_jobs_); });
 }
 
 void CkxBaylaneTestDlg::onBatchSetDeviceIp() {

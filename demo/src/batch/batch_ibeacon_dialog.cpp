@@ -55,6 +55,11 @@ CBatchIbeacon::CBatchIbeacon(SdkApi& sdk, UiPrompts& prompts, const DemoSettings
   connect(button_, &QPushButton::clicked, this, &CBatchIbeacon::onStartClicked);
 }
 
+CBatchIbeacon::~CBatchIbeacon() {
+  stop_ = true;
+  worker_.Stop();
+}
+
 bool CBatchIbeacon::running() const { return button_->text() == U(kStop); }
 
 void CBatchIbeacon::onStartClicked() {
@@ -80,6 +85,7 @@ void CBatchIbeacon::onStartClicked() {
     prompts_.Message(this, U("minor 范围不够"), QString::fromLatin1(kAppName));
     return;
   }
+  ++run_;
   button_->setText(U(kStop));
   successes_->setText(QStringLiteral("0"));
   failures_->setText(QStringLiteral("0"));
@@ -87,18 +93,30 @@ void CBatchIbeacon::onStartClicked() {
 }
 
 void CBatchIbeacon::onTick() {
+  if (pending_ || stop_) return;  // the last camera is still being configured
   if (next_ >= addresses_.size()) {
     timer_.stop();
     button_->setText(U(kStart));
     return;
   }
   const auto minor = static_cast<std::uint16_t>(minor_start_ + next_);
-  if (ConfigureIbeacon(sdk_, login_, addresses_[next_], uuid_, major_, minor)) {
+  const std::string address = addresses_[next_];
+  ++next_;
+  pending_ = true;
+  worker_.Post([this, address, minor, run = run_, uuid = uuid_, major = major_] {
+    const bool ok = ConfigureIbeacon(sdk_, login_, address, uuid, major, minor, stop_);
+    QMetaObject::invokeMethod(this, [this, run, ok] { onCameraDone(run, ok); }, Qt::QueuedConnection);
+  });
+}
+
+void CBatchIbeacon::onCameraDone(unsigned int run, bool ok) {
+  pending_ = false;
+  if (run != run_) return;
+  if (ok) {
     successes_->setText(QString::number(++success_));
   } else {
     failures_->setText(QString::number(++failure_));
   }
-  ++next_;
 }
 
 bool CBatchIbeacon::closeRequest() {
@@ -109,6 +127,13 @@ bool CBatchIbeacon::closeRequest() {
 
 void CBatchIbeacon::reject() {
   if (closeRequest()) QDialog::reject();
+}
+
+void CBatchIbeacon::done(int result) {
+  timer_.stop();
+  stop_ = true;  // a camera being opened gets no request
+  worker_.Stop();
+  QDialog::done(result);
 }
 
 void CBatchIbeacon::keyPressEvent(QKeyEvent* event) {

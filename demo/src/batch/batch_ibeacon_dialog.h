@@ -1,5 +1,7 @@
-// "批量蓝牙": one UUID and major for all cameras and consecutive minor values, one
-// camera per 200 ms tick on the user-interface thread. It closes only while idle.
+// "批量蓝牙": one UUID and major for all cameras and consecutive minor values. Each
+// 200 ms tick hands the next camera to a worker thread unless the last one is still
+// being configured; the worker posts the camera's result back. It closes only while
+// idle, and then waits only for the camera call in progress.
 #pragma once
 
 #include "batch_jobs.h"
@@ -19,20 +21,26 @@ class CBatchIbeacon : public QDialog {
  public:
   CBatchIbeacon(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
                 const QStringList& addresses, QWidget* parent = nullptr);
+  ~CBatchIbeacon() override;
 
   void onStartClicked();
-  // Timer 2025: one camera.
+  // Timer 2025: hands one camera to the worker; returns at once.
   void onTick();
   bool running() const;
+  // A camera handed out by a tick whose result has not come back yet.
+  bool cameraPending() const { return pending_; }
   QTimer& timer() { return timer_; }
 
   void reject() override;
+  void done(int result) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool closeRequest();
+  // One camera's result, posted by the worker for the run it was started in.
+  void onCameraDone(unsigned int run, bool ok);
 
   SdkApi& sdk_;
   UiPrompts& prompts_;
@@ -44,6 +52,10 @@ class CBatchIbeacon : public QDialog {
   std::string uuid_;
   std::uint16_t major_ = 0;
   std::uint16_t minor_start_ = 0;
+  unsigned int run_ = 0;  // counts the starts; a result of an earlier run is not counted
+  bool pending_ = false;
+  StopFlag stop_{false};
+  TaskThread worker_;
   QTimer timer_;
   QLineEdit* uuid_edit_ = nullptr;
   QLineEdit* major_edit_ = nullptr;

@@ -31,6 +31,51 @@ int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address
   return sdk.Open(address.c_str(), kBatchCameraPort, login.user.c_str(), login.password.c_str());
 }
 
+int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                      const StopFlag& stop) {
+  if (stop) return 0;
+  const int handle = OpenCamera(sdk, login, address);
+  if (handle != 0 && stop) {
+    sdk.Close(handle);
+    return 0;
+  }
+  return handle;
+}
+
+void TaskThread::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (stopping_) return;
+    tasks_.push_back(std::move(task));
+    if (!thread_.joinable()) thread_ = std::thread(&TaskThread::Run, this);
+  }
+  wake_.notify_one();
+}
+
+void TaskThread::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    tasks_.clear();
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TaskThread::Run() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(lock_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (stopping_) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
 bool IsDottedQuad(const std::string& text) {
   in_addr parsed{};
   return text.size() < 16 && ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
@@ -55,27 +100,29 @@ bool CopyField(const std::string& text, char* field, std::size_t size) {
 }
 
 void LightColourJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                    int colour) {
+                    int colour, const StopFlag& stop) {
   for (const std::string& address : addresses) {
-    const int handle = OpenCamera(sdk, login, address);
+    if (stop) break;
+    const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     int kind = 0;
     sdk.GetDeviceType(handle, &kind);
-    if (kind == KX_DEVICE_TYPE_V1) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
-    sdk.SetDeviceLightColor(handle, colour);
+    if (kind == KX_DEVICE_TYPE_V1 && !stop) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
+    if (!stop) sdk.SetDeviceLightColor(handle, colour);
     sdk.Close(handle);
   }
 }
 
 void ResetJob(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-              const std::vector<std::string>& addresses, int mode) {
+              const std::vector<std::string>& addresses, int mode, const StopFlag& stop) {
   for (const std::string& address : addresses) {
-    const int handle = OpenCamera(sdk, login, address);
+    if (stop) break;
+    const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     sleeper.SleepMs(50);
     int kind = 0;
     sdk.GetDeviceType(handle, &kind);
-    if (kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) sdk.ResetCfg(handle, mode);
+    if ((kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) && !stop) sdk.ResetCfg(handle, mode);
     sleeper.SleepMs(50);
     sdk.Close(handle);
   }
@@ -90,10 +137,11 @@ std::string SnapshotPath(const std::string& exeDir, const std::string& address, 
 }
 
 void SnapshotJob(SdkApi& sdk, const CameraLogin& login, const Clock& clock, const std::string& exeDir,
-                 const std::vector<std::string>& addresses) {
+                 const std::vector<std::string>& addresses, const StopFlag& stop) {
   std::vector<char> buffer(kSnapshotBufferSize);
   for (const std::string& address : addresses) {
-    const int handle = OpenCamera(sdk, login, address);
+    if (stop) break;
+    const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     int length = 0;
     if (sdk.GetSnapImage(handle, buffer.data(), kSnapshotBufferSize, &length) == 0 &&
@@ -117,10 +165,11 @@ int TriggerPeriodMs(const std::string& minutes) {
 }
 
 void TriggerJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                std::atomic<bool>& running) {
+                std::atomic<bool>& running, const StopFlag& stop) {
   running = true;
   for (const std::string& address : addresses) {
-    const int handle = OpenCamera(sdk, login, address);
+    if (stop) break;
+    const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     sdk.ForceTrigger(handle);
     sdk.Close(handle);
@@ -170,24 +219,27 @@ bool MinorRangeFits(unsigned int start, std::size_t count, unsigned int end) {
 }
 
 bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                      const std::string& uuid, std::uint16_t major, std::uint16_t minor) {
+                      const std::string& uuid, std::uint16_t major, std::uint16_t minor,
+                      const StopFlag& stop) {
   KX_IBC_PARAMETER record{};
   CopyField(uuid, record.uuid, sizeof record.uuid);
   record.major = major;
   record.minor = minor;
-  const int handle = OpenCamera(sdk, login, address);
+  const int handle = OpenUnlessStopped(sdk, login, address, stop);
   if (handle == 0) return false;
   const int result = sdk.SetIbcParamter(handle, &record);
-  sdk.SetIbcLaunchPower(handle, 4);
+  if (!stop) sdk.SetIbcLaunchPower(handle, 4);
   sdk.Close(handle);
   return result == 0;
 }
 
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
-               const RowResult& result) {
+               const RowResult& result, const StopFlag& stop) {
   for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (stop) return;
     if (!rows[row]->checked) continue;
-    const int handle = OpenCamera(sdk, login, rows[row]->address);
+    const int handle = OpenUnlessStopped(sdk, login, rows[row]->address, stop);
+    if (handle == 0 && stop) return;
     const bool ok = handle != 0 && step(sdk, handle);
     if (handle != 0) sdk.Close(handle);
     result(static_cast<int>(row), ok);
@@ -198,14 +250,15 @@ bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg
   return sdk.SetParkingExtDeviceCfg(handle, &cfg) == 0;
 }
 
-bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode) {
-  if (sdk.SetParkingColorCfg(handle, &cfg) != 0) return false;
+bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
+                   const StopFlag& stop) {
+  if (sdk.SetParkingColorCfg(handle, &cfg) != 0 || stop) return false;
   return sdk.SetControlMode(handle, controlMode) == 0;
 }
 
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours) {
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop) {
   KX_EXT_LED_COLOR_CFG current{};
-  if (sdk.GetExtLedConfig(handle, &current) != 0) return false;
+  if (sdk.GetExtLedConfig(handle, &current) != 0 || stop) return false;
   KX_EXT_LED_COLOR_CFG record = colours;
   for (int i = 0; i < KX_EXT_LED_ITEM_MAX; ++i)
     record.ext_led_color_cfg[i].position = current.ext_led_color_cfg[i].position;
@@ -242,6 +295,15 @@ std::string ReadSoftwareVersion(SdkApi& sdk, int handle) {
   if (sdk.GetDeviceVersion(handle, &version) != 0) return std::string();
   return std::string(version.software_version,
                      strnlen(version.software_version, sizeof version.software_version));
+}
+
+std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                                const StopFlag& stop) {
+  const int handle = OpenUnlessStopped(sdk, login, address, stop);
+  if (handle == 0) return std::string();
+  const std::string version = ReadSoftwareVersion(sdk, handle);
+  sdk.Close(handle);
+  return version;
 }
 
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,

@@ -10,11 +10,14 @@
 #include "kxBaylineSdk.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,40 @@ constexpr int kBatchCameraPort = 80;
 
 // Opens a session for address; 0 when the camera cannot be opened.
 int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address);
+
+// Set by a window that closes while one of its jobs runs. Every job looks at it
+// before each camera and before each request: once it is set, no camera is opened
+// and no request is sent; the session in hand is closed.
+using StopFlag = std::atomic<bool>;
+
+// A thread that runs the tasks handed to it one after the other, so that a window
+// never waits for it: Post() returns at once and starts the thread on first use.
+// Stop() lets the task in progress end, drops those not begun and waits for the
+// thread; nothing runs after it. The destructor stops it too.
+class TaskThread {
+ public:
+  TaskThread() = default;
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
+  ~TaskThread() { Stop(); }
+
+  void Post(std::function<void()> task);
+  void Stop();
+
+ private:
+  void Run();
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// OpenCamera unless stop is set; a session opened while stop was set is closed at
+// once. 0 when the camera cannot be opened or stop is set.
+int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                      const StopFlag& stop);
 
 // True for a strict dotted IPv4 text ("a.b.c.d", each 0 to 255).
 bool IsDottedQuad(const std::string& text);
@@ -45,12 +82,12 @@ bool CopyField(const std::string& text, char* field, std::size_t size);
 
 // Lamp colour: a camera of login kind 1 gets the user control mode first.
 void LightColourJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                    int colour);
+                    int colour, const StopFlag& stop);
 
 // Configuration reset with mode (1 part, 0 all), 50 ms after opening and before
 // closing; only cameras of login kind 1 or 2.
 void ResetJob(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-              const std::vector<std::string>& addresses, int mode);
+              const std::vector<std::string>& addresses, int mode, const StopFlag& stop);
 
 // The snapshot buffer and the largest image that is not stored.
 constexpr unsigned int kSnapshotBufferSize = 1048576;
@@ -63,7 +100,7 @@ std::string SnapshotPath(const std::string& exeDir, const std::string& address, 
 // Snapshots of every camera into SnapshotPath; images of 1024 bytes or less, and
 // files that cannot be written, are skipped.
 void SnapshotJob(SdkApi& sdk, const CameraLogin& login, const Clock& clock, const std::string& exeDir,
-                 const std::vector<std::string>& addresses);
+                 const std::vector<std::string>& addresses, const StopFlag& stop);
 
 // The period of the periodic trigger for the minutes text: 60000 ms per minute for
 // 1 to 10, 0 for anything else.
@@ -71,7 +108,7 @@ int TriggerPeriodMs(const std::string& minutes);
 
 // A force trigger to every camera; running is set for the job's time.
 void TriggerJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                std::atomic<bool>& running);
+                std::atomic<bool>& running, const StopFlag& stop);
 
 // ---- Multicast address change ------------------------------------------------
 
@@ -103,9 +140,10 @@ std::string AddressChangeMessage(std::size_t count, int result);
 bool MinorRangeFits(unsigned int start, std::size_t count, unsigned int end);
 
 // Writes uuid/major/minor and the launch power 4 to one camera; true when the
-// camera was opened and took the iBeacon settings.
+// camera was opened and took the iBeacon settings (false when stop was set first).
 bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                      const std::string& uuid, std::uint16_t major, std::uint16_t minor);
+                      const std::string& uuid, std::uint16_t major, std::uint16_t minor,
+                      const StopFlag& stop);
 
 // ---- Row jobs of the batch dialogs --------------------------------------------
 
@@ -124,14 +162,17 @@ using CameraStep = std::function<bool(SdkApi& sdk, int handle)>;
 using RowResult = std::function<void(int row, bool ok)>;
 
 // Visits the ticked rows top to bottom: opens the camera, runs step, closes it and
-// reports the row. A camera that cannot be opened is a failure.
+// reports the row. A camera that cannot be opened is a failure. Once stop is set
+// the walk ends; a row whose camera was being opened then is not reported.
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
-               const RowResult& result);
+               const RowResult& result, const StopFlag& stop);
 
-// The requests of the lamp dialog's three jobs and of the online detection.
+// The requests of the lamp dialog's three jobs and of the online detection. The
+// steps of two requests send the second only while stop is clear (false else).
 bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg);
-bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode);
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours);
+bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
+                   const StopFlag& stop);
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop);
 bool OnlineStep(SdkApi& sdk, int handle, int enable);
 
 // ---- Batch firmware upgrade ------------------------------------------------
@@ -160,6 +201,11 @@ class UpgradeQueue {
 
 // The software version of an open session; empty when unreadable.
 std::string ReadSoftwareVersion(SdkApi& sdk, int handle);
+
+// One read of the upgrade dialog's version poll: opens address, reads its software
+// version and closes it. Empty when it cannot be read or stop was set meanwhile.
+std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                                const StopFlag& stop);
 
 struct UpgradeOutcome {
   bool ok = false;

@@ -159,7 +159,9 @@ void CGroupSetBusiness::onIndicatorClicked() {
   cfg.parking_occupy_led_color = static_cast<std::uint16_t>(occupy_->currentIndex());
   cfg.parking_alarm_led_color = static_cast<std::uint16_t>(alarm_->currentIndex());
   const int mode = user_mode_->isChecked() ? KX_CONTROL_MODE_USER : KX_CONTROL_MODE_DEVICE;
-  startJob([cfg, mode](SdkApi& sdk, int handle) { return IndicatorStep(sdk, handle, cfg, mode); });
+  startJob([cfg, mode, &stop = stopFlag()](SdkApi& sdk, int handle) {
+    return IndicatorStep(sdk, handle, cfg, mode, stop);
+  });
 }
 
 void CGroupSetBusiness::onExtLedClicked() {
@@ -170,10 +172,10 @@ void CGroupSetBusiness::onExtLedClicked() {
     cfg.ext_led_color_cfg[lamp].occupy_led_color = static_cast<std::uint32_t>(leds_[lamp][1]->currentIndex());
     cfg.ext_led_color_cfg[lamp].alarm_led_color = static_cast<std::uint32_t>(leds_[lamp][2]->currentIndex());
   }
-  startJob([cfg](SdkApi& sdk, int handle) { return ExtLedStep(sdk, handle, cfg); });
+  startJob([cfg, &stop = stopFlag()](SdkApi& sdk, int handle) { return ExtLedStep(sdk, handle, cfg, stop); });
 }
 
 void CGroupSetBusiness::done(int result) {
-  joinWorker();  // the dialog closes after the running job
+  stopWorker();  // the job ends before its next camera
   QDialog::done(result);
 }

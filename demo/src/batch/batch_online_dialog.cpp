@@ -42,6 +42,6 @@ void CGroupSetResultParam::onConfigureClicked() {
 }
 
 void CGroupSetResultParam::done(int result) {
-  joinWorker();
+  stopWorker();  // the job ends before its next camera
   QDialog::done(result);
 }

@@ -61,7 +61,12 @@ BatchRowDialog::BatchRowDialog(SdkApi& sdk, const DemoSettings& settings, QWidge
   });
 }
 
-BatchRowDialog::~BatchRowDialog() { joinWorker(); }
+BatchRowDialog::~BatchRowDialog() { stopWorker(); }
+
+void BatchRowDialog::reject() {
+  stopWorker();
+  QDialog::reject();
+}
 
 void BatchRowDialog::setUpList(int id, int resultWidth, bool* sharedToggle) {
   list_->setObjectName(QStringLiteral("id%1").arg(id));
@@ -106,8 +111,14 @@ void BatchRowDialog::joinWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
+void BatchRowDialog::stopWorker() {
+  stop_ = true;
+  joinWorker();
+}
+
 void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void()> onEnd) {
   joinWorker();
+  if (stop_) return;
   std::shared_ptr<RowMirrors> rows = mirror_;
   if (!live) {
     rows = std::make_shared<RowMirrors>();
@@ -122,7 +133,7 @@ void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void(
   worker_ = std::thread([this, sdk, login, rows, step, onEnd] {
     RunRowJob(*sdk, login, *rows, step, [this](int row, bool ok) {
       QMetaObject::invokeMethod(this, [this, row, ok] { showRowResult(row, ok); }, Qt::QueuedConnection);
-    });
+    }, stop_);
     QMetaObject::invokeMethod(this, [onEnd] { if (onEnd) onEnd(); }, Qt::QueuedConnection);
   });
 }

@@ -2,7 +2,8 @@
 // "配置结果") with row colours by item data, a select-all toggle that lives for the
 // whole program run, the camera login, and one worker slot for jobs that walk the
 // ticked rows. The worker reports each row by a queued call; the slot is joined
-// before the next job and when the dialog closes.
+// before the next job. A close stops the job before its next camera and waits
+// only for the camera call in progress.
 #pragma once
 
 #include "batch_jobs.h"
@@ -58,6 +59,9 @@ class BatchRowDialog : public QDialog {
   CheckListView* list() const { return list_; }
   bool jobRunning() const { return worker_.joinable(); }
 
+  // The close box and Esc: stops the job (stopWorker()), then closes.
+  void reject() override;
+
  protected:
   // The list with its columns; the result column's width.
   void setUpList(int id, int resultWidth, bool* sharedToggle);
@@ -69,8 +73,13 @@ class BatchRowDialog : public QDialog {
   void startRowJob(CameraStep step, bool live, std::function<void()> onEnd);
   // Waits for the slot's thread.
   void joinWorker();
+  // Tells the job to end before its next camera and waits for it; no job starts
+  // after this.
+  void stopWorker();
   // One row's result (the user-interface thread).
   void showRowResult(int row, bool ok);
+  // Set by the close; for steps of more than one request.
+  const StopFlag& stopFlag() const { return stop_; }
 
   SdkApi& sdk_;
   CameraLogin login_;
@@ -78,5 +87,6 @@ class BatchRowDialog : public QDialog {
  private:
   CheckListView* list_ = nullptr;
   std::shared_ptr<RowMirrors> mirror_;
+  StopFlag stop_{false};
   std::thread worker_;
 };

@@ -82,6 +82,8 @@ CUpdateDeviceDlg::CUpdateDeviceDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSe
 
 CUpdateDeviceDlg::~CUpdateDeviceDlg() {
   running_ = false;
+  poll_stop_ = true;
+  poll_worker_.Stop();
   joinWorkers();
 }
 
@@ -211,29 +213,38 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
 }
 
 void CUpdateDeviceDlg::onPollTick() {
+  // One read at a time: the cursor waits for it, so no camera is read twice at once.
+  if (polling_ || closed_) return;
   int& cursor = PollCursor();
   if (cursor >= list_->rowCount() || cursor < 0) cursor = 0;
-  if (list_->rowCount() > 0 && list_->text(cursor, 3).isEmpty()) {
-    const QString address = list_->text(cursor, 1);
-    const int handle = OpenCamera(sdk_, login_, address.toStdString());
-    if (handle != 0) {
-      const QString version = QString::fromUtf8(ReadSoftwareVersion(sdk_, handle).c_str());
-      if (!version.isEmpty()) {
-        for (int row = 0; row < list_->rowCount(); ++row) {
-          if (row == cursor || list_->text(row, 1) == address) list_->setText(row, 3, version);
-        }
-        for (UpdateDeviceItem& item : devices_) {
-          if (item.ip == address) item.version = version;
-        }
-        if (!versions_.contains(version)) {
-          versions_ << version;
-          filter_box_->addItem(version);
-        }
-      }
-      sdk_.Close(handle);
-    }
-  }
+  if (list_->rowCount() > 0 && list_->text(cursor, 3).isEmpty()) startPoll(list_->text(cursor, 1));
   ++cursor;
+}
+
+void CUpdateDeviceDlg::startPoll(const QString& address) {
+  polling_ = true;
+  poll_worker_.Post([this, address] {
+    const QString version =
+        QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), poll_stop_).c_str());
+    QMetaObject::invokeMethod(this, [this, address, version] { onVersionRead(address, version); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void CUpdateDeviceDlg::onVersionRead(const QString& address, const QString& version) {
+  polling_ = false;
+  if (version.isEmpty()) return;
+  // Rows whose version came meanwhile (an upgrade's result) keep it.
+  for (int row = 0; row < list_->rowCount(); ++row) {
+    if (list_->text(row, 1) == address && list_->text(row, 3).isEmpty()) list_->setText(row, 3, version);
+  }
+  for (UpdateDeviceItem& item : devices_) {
+    if (item.ip == address) item.version = version;
+  }
+  if (!versions_.contains(version)) {
+    versions_ << version;
+    filter_box_->addItem(version);
+  }
 }
 
 void CUpdateDeviceDlg::onFilterChanged(int index) {
@@ -270,6 +281,8 @@ void CUpdateDeviceDlg::done(int result) {
     closed_ = true;
     poll_timer_.stop();
     running_ = false;
+    poll_stop_ = true;  // a camera being opened gets no request
+    poll_worker_.Stop();
     joinWorkers();
   }
   QDialog::done(result);

@@ -1,5 +1,6 @@
-// "设备批量升级": lists the cameras with their software versions (read one per
-// second while idle), filters them by version, remembers the firmware file in
+// "设备批量升级": lists the cameras with their software versions (one read a
+// second while idle, on a worker thread that posts each version back), filters
+// them by version, remembers the firmware file in
 // "update_file_path.ini" beside the program, and upgrades the ticked cameras with
 // up to five workers that report each camera's progress by queued calls.
 #pragma once
@@ -57,8 +58,11 @@ class CUpdateDeviceDlg : public QDialog {
   void onBrowseClicked();
   void onUpgradeClicked();
   void onFilterChanged(int index);
-  // Timer 1006: one camera's version.
+  // Timer 1006: hands the next camera whose version is unknown to the poll worker
+  // and returns at once; nothing while the last read is under way.
   void onPollTick();
+  // A read is under way.
+  bool polling() const { return polling_; }
   // The progress of one camera (queued from the workers).
   void onProgress(const QString& address, int status, const QString& version);
 
@@ -78,6 +82,9 @@ class CUpdateDeviceDlg : public QDialog {
   void addRow(const QString& address, const QString& mac, const QString& version);
   void setControlsEnabled(bool enabled);
   void joinWorkers();
+  void startPoll(const QString& address);
+  // The poll worker's result (empty: not read).
+  void onVersionRead(const QString& address, const QString& version);
 
   SdkApi& sdk_;
   UiPrompts& prompts_;
@@ -96,6 +103,9 @@ class CUpdateDeviceDlg : public QDialog {
   int failures_ = 0;
   bool upgrading_ = false;
   bool closed_ = false;
+  bool polling_ = false;
+  StopFlag poll_stop_{false};
+  TaskThread poll_worker_;
   QTimer poll_timer_;
 
   QLineEdit* path_ = nullptr;

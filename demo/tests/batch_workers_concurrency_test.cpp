@@ -1,0 +1,153 @@
+// Closes of the main window and of the batch dialogs while their jobs run on
+// cameras that answer slowly: the jobs stop between cameras, the close waits only
+// for the camera call in progress, and nothing is touched after it.
+#include "batch/batch_dialogs.h"
+#include "batch_fakes.h"
+#include "batch_timing.h"
+#include "batch/batch_lamp_dialog.h"
+#include "batch/batch_online_dialog.h"
+#include "widgets/check_list_view.h"
+#include "core/demo_settings.h"
+#include "app/main_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+template <typename Predicate>
+bool WaitFor(Predicate done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+template <typename T>
+T* Find(QWidget* w, const char* name) {
+  T* child = w->findChild<T*>(QLatin1String(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+// ---- Closes stop the jobs ---------------------------------------------------------
+
+// The main window with six cameras whose Open takes 1 s each, all ticked.
+struct MainWindowBed {
+  MainWindowBed() {
+    services.sdk = &sdk;
+    services.prompts = &prompts;
+    services.factory = &factory;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.sleeper = &sleeper;
+    services.adapters = &adapters;
+    window = std::make_unique<CkxBaylaneTestDlg>(services);
+    window->setConnectionLogPath(dir.filePath(QStringLiteral("connet.log")).toStdString());
+    window->setOutput(&out);
+    window->initialise();
+    // Without a uuid each camera is also read by the information query.
+    for (int i = 1; i <= 6; ++i) {
+      const std::string address = "10.0.0." + std::to_string(i);
+      const std::string mac = "m" + std::to_string(i);
+      sdk.snapshot_lengths[address] = 100;  // nothing is stored
+      window->onDeviceFound(MakeRelation(address.c_str(), mac.c_str()));
+    }
+    for (int r = 0; r < window->deviceList()->rowCount(); ++r) window->deviceList()->setChecked(r, true);
+    sdk.open_delay_ms = 1000;
+  }
+
+  QTemporaryDir dir;
+  BatchSdk sdk;
+  RecordingPrompts prompts;
+  FakeDialogFactory factory;
+  DemoSettings settings;
+  FixedClock clock;
+  FastSleeper sleeper;
+  FakeAdapters adapters;
+  DemoServices services;
+  std::ostringstream out;
+  std::unique_ptr<CkxBaylaneTestDlg> window;
+};
+
+// The snapshot job alone, and all four jobs at once: the close tells every job
+// first, so it waits for the calls in progress side by side.
+TEST(MainWindowClose, StopsTheJobsBetweenCameras) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"snapshot", {"id1072"}}, {"all", {"id1067", "id1128", "id1072", "trigger"}}};
+  for (const auto& c : cases) {
+    MainWindowBed bed;
+    for (const std::string& job : c.second) {
+      if (job == "trigger") {
+        bed.window->onTriggerTick();
+      } else {
+        Find<QPushButton>(bed.window.get(), job.c_str())->click();
+      }
+    }
+    // Into the second camera: four or more cameras are left for every job.
+    const int started = 2 * static_cast<int>(c.second.size()) + 1;
+    ASSERT_TRUE(WaitFor([&] { return bed.sdk.Count("Open") >= started; }, 10000)) << c.first;
+    Strings late;
+    const qint64 took = TimedClose(bed.sdk, [&] { bed.window->reject(); }, &late);
+    EXPECT_LT(took, 2000) << c.first;
+    EXPECT_EQ(late, Strings{}) << c.first;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bed.prompts.messages.empty()) << c.first;  // no job reports after the close
+    bed.window.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The lamp and the online dialog, each closed during a job over six cameras whose
+// Open takes 1 s each.
+TEST(BatchDialogClose, StopsTheJobBetweenCameras) {
+  using Make = std::function<std::unique_ptr<BatchRowDialog>(BatchSdk&, RecordingPrompts&,
+                                                             const DemoSettings&)>;
+  const std::vector<std::tuple<std::string, Make, const char*>> dialogs = {
+      {"lamp",
+       [](BatchSdk& sdk, RecordingPrompts& prompts, const DemoSettings& settings) {
+         return std::make_unique<CGroupSetBusiness>(sdk, prompts, settings);
+       },
+       "id1074"},
+      {"online",
+       [](BatchSdk& sdk, RecordingPrompts&, const DemoSettings& settings) {
+         return std::make_unique<CGroupSetResultParam>(sdk, settings);
+       },
+       "id1126"},
+  };
+  for (const auto& c : dialogs) {
+    BatchSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    std::unique_ptr<BatchRowDialog> d = std::get<1>(c)(sdk, prompts, settings);
+    for (int i = 1; i <= 6; ++i) d->addAddress(QStringLiteral("10.0.0.%1").arg(i));
+    for (int row = 0; row < d->list()->rowCount(); ++row) d->list()->setChecked(row, true);
+    sdk.open_delay_ms = 1000;
+    Find<QPushButton>(d.get(), std::get<2>(c))->click();
+    ASSERT_TRUE(WaitFor([&] { return sdk.Count("Open") >= 2; }, 10000)) << std::get<0>(c);
+    Strings late;
+    const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
+    EXPECT_LT(took, 2000) << std::get<0>(c);
+    EXPECT_EQ(late, Strings{}) << std::get<0>(c);
+    d.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace
