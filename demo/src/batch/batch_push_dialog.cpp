@@ -370,7 +370,7 @@ void BatchPushConfigDlg::done(int result) {
     // the camera it is reading keeps its stored position, so nothing is lost by
     // not waiting for it here.
     loader_run_ = false;
-    joinWorker();
+    stopWorker();  // the push job ends before its next camera
     if (service_.isRunning()) service_.stop();
     if (!service_.save(PositionsToSave(positions_, devicesCopy())))
       prompts_.Message(this, U("保存设备位置失败"), QString::fromLatin1(kAppName));
