@@ -8,6 +8,7 @@
 #include "demo_fakes.h"
 #include "cloud/http_client.h"
 #include "cloud/sha1.h"
+#include "sanitized.h"
 
 #include <httplib.h>
 
@@ -356,19 +357,6 @@ TEST_F(CloudHttpsTest, SilentServerTimesOut) {
 
 namespace {
 
-// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
-// back), not the client's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A field of /proc/self/status in KiB ("VmHWM", "VmRSS"), or -1.
 long StatusKiB(const char* field) {

@@ -5,6 +5,7 @@
 #include "web/position_service.h"
 #include "web/web_server.h"
 #include "widgets/demo_utils.h"
+#include "sanitized.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -652,19 +653,6 @@ TEST_F(WebServiceTest, StopEndsASetAfterTheWriteInProgress) {
     EXPECT_EQ(list[i].pos_x, i < starts.size() ? int(i) + 1 : 0) << cameras[i];
 }
 
-// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
-// back), not the service's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The service alone in a process of its own (service_harness over its fake SDK,
 // cameras 127.0.0.2 to 127.0.0.5), driven through its standard input.

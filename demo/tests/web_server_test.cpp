@@ -4,6 +4,7 @@
 // stopping.
 #include "web/web_server.h"
 #include "http_exchange.h"
+#include "sanitized.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,19 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Memory figures under a sanitizer are its own (shadow memory, freed blocks held
-// back), not the server's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The argument with which this program runs as the server of ServerProcess.
 const char kServeFlag[] = "--serve-for-test";
