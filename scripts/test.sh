@@ -3,9 +3,11 @@
 # and runs them:
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
-#   build/tsan     the concurrency tests under ThreadSanitizer
-#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 60;
-#                  the whole-reply target KX_REPLY_FUZZ_SECONDS, default 180)
+#   build/tsan     the concurrency tests under ThreadSanitizer (it builds only
+#                  their programs, and checks that it has as many such tests as
+#                  build/normal)
+#   build/fuzz     every fuzz target for a bounded time that depends on the number
+#                  of cores (see fuzz_seconds below)
 #   build/i386     the i386 Linux library (-m32) and every test, run natively
 #   build/windows  kxBaylineSdk.dll for 32-bit Windows (mingw-w64) and the tests
 #                  written for both builds and the Windows build's own, run under
@@ -37,12 +39,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Seconds per leg, printed at the end.
+# Seconds per leg, printed at the end; with KX_TIMINGS=1 also the part of each leg
+# spent configuring and building (configure_and_build) and the rest, its tests.
 timings=()
 leg_start=$SECONDS
+leg_build=0
 leg_done() {
-  timings+=("$1: $((SECONDS - leg_start)) s")
+  local total=$((SECONDS - leg_start)) line
+  line="$1: $total s"
+  if [ "${KX_TIMINGS:-0}" = 1 ] && [ "$leg_build" -gt 0 ]; then
+    line="$line (build $leg_build s, tests $((total - leg_build)) s)"
+  fi
+  timings+=("$line")
   leg_start=$SECONDS
+  leg_build=0
 }
 
 # shellcheck source=scripts/test-lib.sh
@@ -71,16 +81,41 @@ esac
 leg_done "install (packages, Windows libraries)"
 
 jobs=$(nproc)
-fuzz_seconds=${KX_FUZZ_SECONDS:-60}
+# Fuzz time per target: every target runs, the whole-reply target three times as
+# long as each of the others. By default the leg aims at about
+# KX_FUZZ_WALL_SECONDS (240) of fuzzing with $jobs targets at a time: each target
+# gets 240 * jobs / (targets + 2) s, at least 20 s and at most 60 s (60 s and 180 s
+# from 8 cores up, 24 s and 72 s on 2 cores). KX_FUZZ_SECONDS and
+# KX_REPLY_FUZZ_SECONDS set the two figures outright.
+fuzz_targets=$(find fuzz -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
+fuzz_seconds=$(( ${KX_FUZZ_WALL_SECONDS:-240} * jobs / (fuzz_targets + 2) ))
+[ "$fuzz_seconds" -ge 20 ] || fuzz_seconds=20
+[ "$fuzz_seconds" -le 60 ] || fuzz_seconds=60
+fuzz_seconds=${KX_FUZZ_SECONDS:-$fuzz_seconds}
+reply_fuzz_seconds=${KX_REPLY_FUZZ_SECONDS:-$((3 * fuzz_seconds))}
 summary=()  # one line per leg for the summary
 counts=()   # "PASSED FAILED SKIPPED [why the leg was cut short]" per leg
 no_i386="this kernel cannot run 32-bit programs"
 
+# Configures DIR with Ninja and builds it; TARGETS, given through the environment,
+# names the targets to build (default: all). Debug information is line tables only
+# (-g1): enough for the sanitizers' and debuggers' stack traces with file and line,
+# and much less for the compiler and linker to write. A build folder that an
+# earlier run made with another generator is made anew.
+#   [TARGETS="T..."] configure_and_build DIR [CMAKE_ARGS...]
 configure_and_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs"
+  local start=$SECONDS targets=() t
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j"$jobs" "${targets[@]}"
+  leg_build=$((leg_build + SECONDS - start))
 }
 
 in_namespace() {
@@ -159,13 +194,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/asan || true
 leg_done "build/asan"
 
-configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON
+TARGETS=kx_concurrency_tests configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 run_ctest build/tsan -L concurrency || true
+# A program whose tests carry the label but which kx_concurrency_tests leaves out
+# would go unbuilt here, and its tests unseen: build/normal, which builds
+# everything, has the full count.
+tsan_expected=$(count_tests build/normal -L concurrency)
+tsan_found=$(count_tests build/tsan -L concurrency)
+if [ "${tsan_found:-0}" -lt "${tsan_expected:-0}" ]; then
+  missing=$((tsan_expected - ${tsan_found:-0}))
+  summary+=("build/tsan: $missing concurrency tests of build/normal not built here (counted as failed; see kx_concurrency_tests in CMakeLists.txt)")
+  counts+=("0 $missing 0")
+fi
 leg_done "build/tsan"
 
 CC=clang CXX=clang++ configure_and_build build/fuzz -DKX_FUZZ=ON -DKX_BUILD_TESTS=OFF \
-  -DKX_FUZZ_SECONDS="$fuzz_seconds" -DKX_REPLY_FUZZ_SECONDS="${KX_REPLY_FUZZ_SECONDS:-180}"
+  -DKX_FUZZ_SECONDS="$fuzz_seconds" -DKX_REPLY_FUZZ_SECONDS="$reply_fuzz_seconds"
 run_ctest build/fuzz -L fuzz || true
 leg_done "build/fuzz"
 
