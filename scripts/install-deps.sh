@@ -58,7 +58,7 @@ if [ "$scope" = i386-emulation ]; then
   exit 0
 fi
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev gcc-multilib binutils
+packages=(build-essential cmake ninja-build lld pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
           libcpp-httplib-dev libssl-dev zlib1g-dev openssl iproute2 util-linux
           qt6-base-dev fonts-wqy-microhei)

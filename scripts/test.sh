@@ -97,22 +97,22 @@ summary=()  # one line per leg for the summary
 counts=()   # "PASSED FAILED SKIPPED [why the leg was cut short]" per leg
 no_i386="this kernel cannot run 32-bit programs"
 
-# Configures DIR with Ninja and builds it; TARGETS, given through the environment,
-# names the targets to build (default: all). Debug information is line tables only
+# Configures DIR with Ninja and builds it. Debug information is line tables only
 # (-g1): enough for the sanitizers' and debuggers' stack traces with file and line,
-# and much less for the compiler and linker to write. A build folder that an
-# earlier run made with another generator is made anew.
-#   [TARGETS="T..."] configure_and_build DIR [CMAKE_ARGS...]
+# and much less for the compiler and linker to write. Through the environment:
+# TARGETS names the targets to build (default: all), OPT the optimization level
+# (default -O2). A build folder that an earlier run made with another generator is
+# made anew.
+#   [TARGETS="T..."] [OPT=-On] configure_and_build DIR [CMAKE_ARGS...]
 configure_and_build() {
   local dir=$1; shift
-  local start=$SECONDS targets=() t
+  local start=$SECONDS targets=() t flags="${OPT:--O2} -g1 -DNDEBUG"
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
     rm -rf "$dir"
   fi
   for t in ${TARGETS:-}; do targets+=(--target "$t"); done
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   leg_build=$((leg_build + SECONDS - start))
@@ -184,17 +184,23 @@ count_tests() {
   ctest --test-dir "$dir" -N "$@" | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p'
 }
 
-configure_and_build build/normal
+# The Linux builds link their programs with lld, which is much quicker than the
+# default linker on a hundred test programs; the shared library links as always.
+program_linker=(-DKX_PROGRAM_LINKER=lld)
+configure_and_build build/normal "${program_linker[@]}"
 run_ctest build/normal || true
 leg_done "build/normal"
 
-configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON
+# -O1, as AddressSanitizer's own documentation advises: it finds the same faults,
+# and the instrumented code compiles much faster than at -O2.
+OPT=-O1 configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON "${program_linker[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/asan || true
 leg_done "build/asan"
 
-TARGETS=kx_concurrency_tests configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON
+TARGETS=kx_concurrency_tests configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON \
+  "${program_linker[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 run_ctest build/tsan -L concurrency || true
 # A program whose tests carry the label but which kx_concurrency_tests leaves out
@@ -219,7 +225,8 @@ leg_done "build/fuzz"
 # ctest run the programs through it, the test scripts take it from the tests'
 # environment. Test programs always take the fresh configuration (the cache may
 # hold an emulator from an earlier run).
-i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator")
+i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator"
+  "${program_linker[@]}")
 if [ "$i386" = none ] && [ -z "$i386_emulator" ]; then
   # Nothing can run the programs: build them all, discovering their tests later.
   configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
