@@ -193,7 +193,8 @@ leg_done "build/normal"
 
 # -O1, as AddressSanitizer's own documentation advises: it finds the same faults,
 # and the instrumented code compiles much faster than at -O2.
-OPT=-O1 configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON "${program_linker[@]}"
+OPT=-O1 configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON -DKX_BUILD_BENCH=OFF \
+  "${program_linker[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/asan || true
@@ -226,7 +227,7 @@ leg_done "build/fuzz"
 # environment. Test programs always take the fresh configuration (the cache may
 # hold an emulator from an earlier run).
 i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator"
-  "${program_linker[@]}")
+  -DKX_BUILD_BENCH=OFF "${program_linker[@]}")
 if [ "$i386" = none ] && [ -z "$i386_emulator" ]; then
   # Nothing can run the programs: build them all, discovering their tests later.
   configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
