@@ -99,18 +99,24 @@ no_i386="this kernel cannot run 32-bit programs"
 
 # Configures DIR with Ninja and builds it. Debug information is line tables only
 # (-g1): enough for the sanitizers' and debuggers' stack traces with file and line,
-# and much less for the compiler and linker to write. Through the environment:
-# TARGETS names the targets to build (default: all), OPT the optimization level
-# (default -O2). A build folder that an earlier run made with another generator is
-# made anew.
-#   [TARGETS="T..."] [OPT=-On] configure_and_build DIR [CMAKE_ARGS...]
+# and much less for the compiler and linker to write. --target builds only the
+# targets named (default: all), --opt sets the optimization level (default -O2). A
+# build folder that an earlier run made with another generator is made anew.
+#   configure_and_build [--target T]... [--opt -On] DIR [CMAKE_ARGS...]
 configure_and_build() {
-  local dir=$1; shift
-  local start=$SECONDS targets=() t flags="${OPT:--O2} -g1 -DNDEBUG"
+  local start=$SECONDS targets=() opt=-O2 dir flags
+  while :; do
+    case $1 in
+      --target) targets+=(--target "$2"); shift 2 ;;
+      --opt) opt=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  dir=$1; shift
+  flags="$opt -g1 -DNDEBUG"
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
     rm -rf "$dir"
   fi
-  for t in ${TARGETS:-}; do targets+=(--target "$t"); done
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
@@ -193,14 +199,14 @@ leg_done "build/normal"
 
 # -O1, as AddressSanitizer's own documentation advises: it finds the same faults,
 # and the instrumented code compiles much faster than at -O2.
-OPT=-O1 configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON -DKX_BUILD_BENCH=OFF \
+configure_and_build --opt -O1 build/asan -DKX_SANITIZE_ADDRESS=ON -DKX_BUILD_BENCH=OFF \
   "${program_linker[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/asan || true
 leg_done "build/asan"
 
-TARGETS=kx_concurrency_tests configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON \
+configure_and_build --target kx_concurrency_tests build/tsan -DKX_SANITIZE_THREAD=ON \
   "${program_linker[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 run_ctest build/tsan -L concurrency || true
