@@ -58,7 +58,7 @@ if [ "$scope" = i386-emulation ]; then
   exit 0
 fi
 
-packages=(build-essential cmake pkg-config clang libclang-rt-14-dev gcc-multilib binutils
+packages=(build-essential cmake ninja-build lld pkg-config clang libclang-rt-14-dev gcc-multilib binutils
           libcurl4-openssl-dev libjsoncpp-dev libgtest-dev
           libcpp-httplib-dev libmicrohttpd-dev libssl-dev zlib1g-dev openssl iproute2 util-linux
           qt6-base-dev fonts-wqy-microhei)
@@ -70,14 +70,14 @@ if [ "$scope" = all ]; then
   # Only the -posix compilers: the mingw-w64 metapackage would add -win32 ones,
   # whose thread model has no std::thread in GCC 12.
   extra+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-          googletest dpkg-dev ninja-build)
+          googletest dpkg-dev)
   # The demo's page in headless Chromium and its window under a virtual display.
   extra+=(chromium xvfb python3-websocket)
 elif [ "$scope" = windows64 ]; then
   # The 64-bit Windows build and its tests, besides the Linux build's packages
   # ("wine" for the wineserver command the test scripts call).
   extra+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
-          googletest dpkg-dev ninja-build)
+          googletest dpkg-dev)
 fi
 
 SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo

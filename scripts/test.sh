@@ -3,9 +3,11 @@
 # and runs them:
 #   build/normal   every test
 #   build/asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
-#   build/tsan     the concurrency tests under ThreadSanitizer
-#   build/fuzz     every fuzz target for a bounded time (KX_FUZZ_SECONDS, default 60;
-#                  the whole-reply target KX_REPLY_FUZZ_SECONDS, default 180)
+#   build/tsan     the concurrency tests under ThreadSanitizer (it builds only
+#                  their programs, and checks that it has as many such tests as
+#                  build/normal)
+#   build/fuzz     every fuzz target for a bounded time that depends on the number
+#                  of cores (see fuzz_seconds below)
 #   build/i386     the i386 Linux library (-m32) and every test, run natively
 #   build/windows  kxBaylineSdk.dll for 32-bit Windows (mingw-w64) and the tests
 #                  written for both builds and the Windows build's own, run under
@@ -37,12 +39,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Seconds per leg, printed at the end.
+# Seconds per leg, printed at the end; with KX_TIMINGS=1 also the part of each leg
+# spent configuring and building (configure_and_build) and the rest, its tests.
 timings=()
 leg_start=$SECONDS
+leg_build=0
 leg_done() {
-  timings+=("$1: $((SECONDS - leg_start)) s")
+  local total=$((SECONDS - leg_start)) line
+  line="$1: $total s"
+  if [ "${KX_TIMINGS:-0}" = 1 ] && [ "$leg_build" -gt 0 ]; then
+    line="$line (build $leg_build s, tests $((total - leg_build)) s)"
+  fi
+  timings+=("$line")
   leg_start=$SECONDS
+  leg_build=0
 }
 
 # shellcheck source=scripts/test-lib.sh
@@ -71,16 +81,47 @@ esac
 leg_done "install (packages, Windows libraries)"
 
 jobs=$(nproc)
-fuzz_seconds=${KX_FUZZ_SECONDS:-60}
+# Fuzz time per target: every target runs, the whole-reply target three times as
+# long as each of the others. By default the leg aims at about
+# KX_FUZZ_WALL_SECONDS (240) of fuzzing with $jobs targets at a time: each target
+# gets 240 * jobs / (targets + 2) s, at least 20 s and at most 60 s (60 s and 180 s
+# from 8 cores up, 24 s and 72 s on 2 cores). KX_FUZZ_SECONDS and
+# KX_REPLY_FUZZ_SECONDS set the two figures outright.
+fuzz_targets=$(find fuzz -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
+fuzz_seconds=$(( ${KX_FUZZ_WALL_SECONDS:-240} * jobs / (fuzz_targets + 2) ))
+[ "$fuzz_seconds" -ge 20 ] || fuzz_seconds=20
+[ "$fuzz_seconds" -le 60 ] || fuzz_seconds=60
+fuzz_seconds=${KX_FUZZ_SECONDS:-$fuzz_seconds}
+reply_fuzz_seconds=${KX_REPLY_FUZZ_SECONDS:-$((3 * fuzz_seconds))}
 summary=()  # one line per leg for the summary
 counts=()   # "PASSED FAILED SKIPPED [why the leg was cut short]" per leg
 no_i386="this kernel cannot run 32-bit programs"
 
+# Configures DIR with Ninja and builds it. Debug information is line tables only
+# (-g1): enough for the sanitizers' and debuggers' stack traces with file and line,
+# and much less for the compiler and linker to write. --target builds only the
+# targets named (default: all), --opt sets the optimization level (default -O2). A
+# build folder that an earlier run made with another generator is made anew.
+#   configure_and_build [--target T]... [--opt -On] DIR [CMAKE_ARGS...]
 configure_and_build() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs"
+  local start=$SECONDS targets=() opt=-O2 dir flags
+  while :; do
+    case $1 in
+      --target) targets+=(--target "$2"); shift 2 ;;
+      --opt) opt=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  dir=$1; shift
+  flags="$opt -g1 -DNDEBUG"
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j"$jobs" "${targets[@]}"
+  leg_build=$((leg_build + SECONDS - start))
 }
 
 in_namespace() {
@@ -149,23 +190,40 @@ count_tests() {
   ctest --test-dir "$dir" -N "$@" | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p'
 }
 
-configure_and_build build/normal
+# The Linux builds link their programs with lld, which is much quicker than the
+# default linker on a hundred test programs; the shared library links as always.
+program_linker=(-DKX_PROGRAM_LINKER=lld)
+configure_and_build build/normal "${program_linker[@]}"
 run_ctest build/normal || true
 leg_done "build/normal"
 
-configure_and_build build/asan -DKX_SANITIZE_ADDRESS=ON
+# -O1, as AddressSanitizer's own documentation advises: it finds the same faults,
+# and the instrumented code compiles much faster than at -O2.
+configure_and_build --opt -O1 build/asan -DKX_SANITIZE_ADDRESS=ON -DKX_BUILD_BENCH=OFF \
+  "${program_linker[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/asan || true
 leg_done "build/asan"
 
-configure_and_build build/tsan -DKX_SANITIZE_THREAD=ON
+configure_and_build --target kx_concurrency_tests build/tsan -DKX_SANITIZE_THREAD=ON \
+  "${program_linker[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 run_ctest build/tsan -L concurrency || true
+# A program whose tests carry the label but which kx_concurrency_tests leaves out
+# would go unbuilt here, and its tests unseen: build/normal, which builds
+# everything, has the full count.
+tsan_expected=$(count_tests build/normal -L concurrency)
+tsan_found=$(count_tests build/tsan -L concurrency)
+if [ "${tsan_found:-0}" -lt "${tsan_expected:-0}" ]; then
+  missing=$((tsan_expected - ${tsan_found:-0}))
+  summary+=("build/tsan: $missing concurrency tests of build/normal not built here (counted as failed; see kx_concurrency_tests in CMakeLists.txt)")
+  counts+=("0 $missing 0")
+fi
 leg_done "build/tsan"
 
 CC=clang CXX=clang++ configure_and_build build/fuzz -DKX_FUZZ=ON -DKX_BUILD_TESTS=OFF \
-  -DKX_FUZZ_SECONDS="$fuzz_seconds" -DKX_REPLY_FUZZ_SECONDS="${KX_REPLY_FUZZ_SECONDS:-180}"
+  -DKX_FUZZ_SECONDS="$fuzz_seconds" -DKX_REPLY_FUZZ_SECONDS="$reply_fuzz_seconds"
 run_ctest build/fuzz -L fuzz || true
 leg_done "build/fuzz"
 
@@ -174,7 +232,8 @@ leg_done "build/fuzz"
 # ctest run the programs through it, the test scripts take it from the tests'
 # environment. Test programs always take the fresh configuration (the cache may
 # hold an emulator from an earlier run).
-i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator")
+i386_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$i386_emulator"
+  -DKX_BUILD_BENCH=OFF "${program_linker[@]}")
 if [ "$i386" = none ] && [ -z "$i386_emulator" ]; then
   # Nothing can run the programs: build them all, discovering their tests later.
   configure_and_build build/i386 "${i386_args[@]}" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
