@@ -1,6 +1,7 @@
 // The main window's batch buttons and the batch dialogs over the fake SDK, with
 // recorded prompts, a recording sleeper and no real waits.
 #include "batch/batch_dialogs.h"
+#include "qt_wait.h"
 #include "batch_fakes.h"
 #include "batch_timing.h"
 #include "batch/batch_ibeacon_dialog.h"
@@ -45,18 +46,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 

@@ -2,6 +2,7 @@
 // cameras that answer slowly: the jobs stop between cameras, the close waits only
 // for the camera call in progress, and nothing is touched after it.
 #include "batch/batch_dialogs.h"
+#include "qt_wait.h"
 #include "batch_fakes.h"
 #include "batch_timing.h"
 #include "batch/batch_lamp_dialog.h"
@@ -26,18 +27,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 template <typename T>
 T* Find(QWidget* w, const char* name) {

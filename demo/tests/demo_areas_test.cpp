@@ -1,6 +1,7 @@
 // The parking-area editor: coordinate mappings, shapes, the renderer and the
 // dialog over the fake SDK.
 #include "device/area_editor.h"
+#include "qt_wait.h"
 #include "device/area_geometry.h"
 #include "device_fakes.h"
 
@@ -20,18 +21,6 @@
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 int Grey(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
 

@@ -1,6 +1,7 @@
 // The device window over the fake SDK: plate results and their saved images, the
 // cloud seam, snapshot, rename, trigger, pan-tilt, the dialog buttons and closing.
 #include "core/demo_settings.h"
+#include "qt_wait.h"
 #include "device_fakes.h"
 #include "device/device_window.h"
 #include "device/plate_result.h"
@@ -29,18 +30,6 @@
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 void SetSlot(KX_SINGLE_PARKING_INFO* slot, int enable, const char* name, int status,
              const char* license) {

@@ -1,6 +1,7 @@
 // The per-camera dialogs over the fake SDK with recorded prompts: captions, what
 // they read at opening, what they write and the messages they show.
 #include "core/demo_settings.h"
+#include "qt_wait.h"
 #include "device/device_dialog_runner.h"
 #include "device/device_dialogs.h"
 #include "device/device_time_dialog.h"
@@ -42,18 +43,6 @@ T* Find(QWidget* w, const char* name) {
   T* child = w->findChild<T*>(QLatin1String(name));
   EXPECT_NE(child, nullptr) << name;
   return child;
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
 }
 
 struct Caption {

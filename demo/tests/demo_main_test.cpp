@@ -1,6 +1,7 @@
 // The main window and the login dialog over the fake SDK, with recorded prompts, a
 // recording dialog factory and a fixed clock.
 #include "widgets/check_list_view.h"
+#include "qt_wait.h"
 #include "demo_fakes.h"
 #include "core/demo_settings.h"
 #include "widgets/ip_address_edit.h"
@@ -31,18 +32,6 @@
 #include <sstream>
 
 namespace {
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
