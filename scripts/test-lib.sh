@@ -88,3 +88,28 @@ total_line() {
       printf "\n"
     }'
 }
+
+# For each test that failed in a ctest log written with --output-on-failure: its
+# result line and the last LINES lines (default 40) of its output. The run's end is
+# all that a CI page may keep, so the summary names each failed test and why.
+#   failed_excerpts LOG [LINES]
+failed_excerpts() {
+  awk -v max="${2:-40}" '
+    function flush(   n, i) {
+      if (head == "") return
+      n = count < max ? count : max
+      print "--- " head
+      for (i = count - n + 1; i <= count; i++) print "    " ring[i % max]
+      head = ""; count = 0
+    }
+    /^[[:space:]]*[0-9]+\/[0-9]+ Test +#[0-9]+: / || /^[[:space:]]*Start +[0-9]+: / ||
+      /^[0-9]+% tests passed/ {
+      flush()
+      if ($0 ~ /\*\*\*/ && $0 !~ /\*\*\*Skipped/) {
+        head = $0; sub(/^[[:space:]]+/, "", head)
+      }
+      next
+    }
+    head != "" { count++; ring[count % max] = $0 }
+    END { flush() }' "$1"
+}

@@ -277,6 +277,12 @@ if [ "$i386" != native ]; then
   leg_done "build/windows64 (windows64 under 64-bit Wine)"
 fi
 
+# Each failed test by name, with the end of its output, just before the summary.
+for log in build/*.ctest.log; do
+  [ -f "$log" ] || continue
+  excerpt=$(failed_excerpts "$log")
+  [ -z "$excerpt" ] || printf 'failed in %s:\n%s\n' "${log%.ctest.log}" "$excerpt"
+done
 printf 'time %s\n' "${timings[@]}"
 printf '%s\n' "${summary[@]}"
 # One closing line over all runs.

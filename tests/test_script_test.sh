@@ -67,6 +67,26 @@ expect "a clean run" "243 0 0" "$(ctest_counts "$work/clean.log")"
 printf '%s\n' 'Exec format error' >"$work/none.log"
 expect "no summary" "0 0 0" "$(ctest_counts "$work/none.log")"
 
+# The failed tests' excerpts: a failure's output up to the next result or start
+# line, its last lines only; passed and skipped tests print nothing.
+cat >"$work/failing.log" <<'LOG'
+      Start  1: a
+      Start  2: b
+ 1/3 Test #1: a ....   Passed    0.01 sec
+      Start  3: c
+ 2/3 Test #2: b ....***Failed    0.20 sec
+line 1
+line 2
+t.cpp:9: Failure
+Expected equality
+ 3/3 Test #3: c ....***Skipped   0.01 sec
+
+67% tests passed, 1 tests failed out of 3
+LOG
+expect "a failure's last lines" "$(printf '%s\n' '--- 2/3 Test #2: b ....***Failed    0.20 sec' \
+  '    line 2' '    t.cpp:9: Failure' '    Expected equality')" "$(failed_excerpts "$work/failing.log" 3)"
+expect "a clean run has no excerpt" "" "$(failed_excerpts "$work/clean.log")"
+
 expect "closing line" "total: 486 passed, 0 failed, 0 skipped" \
   "$(printf '%s\n' '243 0 0' '243 0 0' | total_line)"
 expect "closing line of a leg cut short" \

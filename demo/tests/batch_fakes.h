@@ -79,6 +79,14 @@ class BatchSdk : public FakeSdk {
     for (const auto& o : opening_) n += o.second;
     return n;
   }
+  // Opens under way now with at least ms of their delay still to run.
+  int OpensWithTimeLeft(int ms) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::lock_guard<std::mutex> guard(mutex_);
+    int n = 0;
+    for (const auto& end : open_ends_) n += end >= until ? 1 : 0;
+    return n;
+  }
   int MostOpensOfOneCamera() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return most_opening_;
@@ -101,13 +109,16 @@ class BatchSdk : public FakeSdk {
     WaitWhileHeld(address);
     const int handle = FakeSdk::Open(ip, port, user, password);
     if (const int delay = open_delay_ms) {
+      std::multiset<std::chrono::steady_clock::time_point>::iterator end;
       {
         std::lock_guard<std::mutex> guard(mutex_);
         most_opening_ = std::max(most_opening_, ++opening_[address]);
+        end = open_ends_.insert(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       std::lock_guard<std::mutex> guard(mutex_);
       --opening_[address];
+      open_ends_.erase(end);
     }
     std::lock_guard<std::mutex> guard(mutex_);
     auto failing = opens_failing_after_update.find(address);
@@ -249,6 +260,7 @@ class BatchSdk : public FakeSdk {
   bool released_ = true;
   int holding_ = 0;
   std::map<std::string, int> opening_;
+  std::multiset<std::chrono::steady_clock::time_point> open_ends_;  // of the Opens under way
   int most_opening_ = 0;
   std::set<std::string> updated_;
   std::map<std::string, std::map<std::string, int>> camera_results_;

@@ -37,9 +37,12 @@ T* Find(QWidget* w, const char* name) {
 
 // ---- Closes stop the jobs ---------------------------------------------------------
 
-// The main window with six cameras whose Open takes 1 s each, all ticked.
+// The main window with six cameras whose Open takes 1 s each, all ticked. Without
+// a uuid each camera is also read by the information query, which opens them one
+// after the other from the start.
 struct MainWindowBed {
   MainWindowBed() {
+    sdk.open_delay_ms = 1000;
     services.sdk = &sdk;
     services.prompts = &prompts;
     services.factory = &factory;
@@ -51,7 +54,6 @@ struct MainWindowBed {
     window->setConnectionLogPath(dir.filePath(QStringLiteral("connet.log")).toStdString());
     window->setOutput(&out);
     window->initialise();
-    // Without a uuid each camera is also read by the information query.
     for (int i = 1; i <= 6; ++i) {
       const std::string address = "10.0.0." + std::to_string(i);
       const std::string mac = "m" + std::to_string(i);
@@ -59,7 +61,6 @@ struct MainWindowBed {
       window->onDeviceFound(MakeRelation(address.c_str(), mac.c_str()));
     }
     for (int r = 0; r < window->deviceList()->rowCount(); ++r) window->deviceList()->setChecked(r, true);
-    sdk.open_delay_ms = 1000;
   }
 
   QTemporaryDir dir;
@@ -89,9 +90,13 @@ TEST(MainWindowClose, StopsTheJobsBetweenCameras) {
         Find<QPushButton>(bed.window.get(), job.c_str())->click();
       }
     }
-    // Into the second camera: four or more cameras are left for every job.
-    const int started = 2 * static_cast<int>(c.second.size()) + 1;
-    ASSERT_TRUE(WaitFor([&] { return bed.sdk.Count("Open") >= started; }, 10000)) << c.first;
+    // Every job and the information query into their second camera, so that four
+    // or more cameras are left for each. The close comes while each of them is in
+    // an Open with time to run: a job that had looked at the stop just before the
+    // close, and was about to open its next camera, would count as late.
+    const int openers = static_cast<int>(c.second.size()) + 1;
+    ASSERT_TRUE(WaitFor([&] { return bed.sdk.Count("Open") >= 2 * openers; }, 10000)) << c.first;
+    ASSERT_TRUE(WaitFor([&] { return bed.sdk.OpensWithTimeLeft(250) == openers; }, 10000)) << c.first;
     Strings late;
     const qint64 took = TimedClose(bed.sdk, [&] { bed.window->reject(); }, &late);
     EXPECT_LT(took, 2000) << c.first;

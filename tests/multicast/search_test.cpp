@@ -27,6 +27,11 @@ using camsim::MulticastCamera;
 using camsim::MulticastSimulator;
 using Clock = std::chrono::steady_clock;
 
+// How long a test waits for the replies and announcements of every camera. Over
+// loopback they come within milliseconds; the bound only has to outlast a busy
+// machine, and a passing test never waits for it.
+constexpr int kRepliesWithinMs = 10000;
+
 long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
@@ -58,7 +63,7 @@ class Search : public ::testing::Test {
     }
   }
   // Announces until every camera was reported by announcement.
-  bool HearAnnouncements(FoundDevices& found, int timeout_ms = 3000) {
+  bool HearAnnouncements(FoundDevices& found, int timeout_ms = kRepliesWithinMs) {
     const auto t0 = Clock::now();
     while (MsSince(t0) < timeout_ms) {
       AnnounceAll();
@@ -81,7 +86,7 @@ class Search : public ::testing::Test {
 
 TEST_F(Search, FindsEveryCameraByReplyAndByAnnouncement) {
   EXPECT_EQ(KxBLN_Sdk_SearchDevice(&FoundDevices::Callback, &found, 3), 1);
-  ASSERT_TRUE(found.WaitForAll(cameras, /*announcements=*/false, 3000));
+  ASSERT_TRUE(found.WaitForAll(cameras, /*announcements=*/false, kRepliesWithinMs));
   ASSERT_TRUE(HearAnnouncements(found));
   const auto t0 = Clock::now();
   EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
@@ -166,7 +171,7 @@ TEST_F(Search, EachOfThreeStartsHearsTheCameras) {
   for (int round = 1; round <= 3; ++round) {
     found.Reset();
     ASSERT_EQ(KxBLN_Sdk_SearchDevice(&FoundDevices::Callback, &found, 2), 1);
-    EXPECT_TRUE(found.WaitForAll(cameras, false, 3000)) << "replies, round " << round;
+    EXPECT_TRUE(found.WaitForAll(cameras, false, kRepliesWithinMs)) << "replies, round " << round;
     EXPECT_TRUE(HearAnnouncements(found)) << "announcements, round " << round;
     EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
   }
@@ -230,7 +235,7 @@ TEST_F(Search, RepliesNamingAnotherHostAndHostileDatagramsChangeNothing) {
 
   // The honest cameras are all still found; the liar and the junk are not.
   std::vector<MulticastCamera> honest(cameras.begin() + 1, cameras.end());
-  ASSERT_TRUE(found.WaitForAll(honest, false, 3000));
+  ASSERT_TRUE(found.WaitForAll(honest, false, kRepliesWithinMs));
   sim.Announce(1);
   ASSERT_TRUE(found.WaitFor([](const auto& all) {
     for (const auto& d : all) {
@@ -285,7 +290,7 @@ TEST_F(Search, NegativeDurationRunsOneCycleAndNullCallbackReportsNothing) {
 
 TEST_F(Search, StopEndsALongSearchAtOnce) {
   ASSERT_EQ(KxBLN_Sdk_SearchDevice(&FoundDevices::Callback, &found, 240), 1);
-  ASSERT_TRUE(found.WaitForAll(cameras, false, 3000));
+  ASSERT_TRUE(found.WaitForAll(cameras, false, kRepliesWithinMs));
   const auto t0 = Clock::now();
   EXPECT_EQ(KxBLN_Sdk_StopSearchDevice(), 0);
   EXPECT_LT(MsSince(t0), 500);
