@@ -75,9 +75,7 @@ class BatchSdk : public FakeSdk {
   // Opens under way now, and the most of them for one address at once.
   int OpensUnderWay() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    int n = 0;
-    for (const auto& o : opening_) n += o.second;
-    return n;
+    return static_cast<int>(open_ends_.size());
   }
   // Opens under way now with at least ms of their delay still to run.
   int OpensWithTimeLeft(int ms) const {
