@@ -1,12 +1,15 @@
 // The simulator ends its threads without ever ending the process: a join that
-// fails (from the thread itself, or under user-mode qemu-i386 once a signal
-// handler ran on the joining thread) is survived, also after the multicast
-// sender's socket set-up failed.
+// fails (from the thread itself) is survived, and a stop works after the multicast
+// sender's socket set-up failed, also right after a signal handler ran on the
+// stopping thread where handlers leave a thread its own state.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -50,10 +53,48 @@ TEST(FinishThread, JoinsAThreadThatEnded) {
 std::atomic<int> g_signals{0};
 void CountSignal(int) { ++g_signals; }
 
+// Whether a signal handler that runs on one thread of a process with two keeps
+// that thread's own thread pointer. User-mode qemu-i386 (7.2) does not: after the
+// handler returns, the thread reads the other thread's thread-locals, errno and
+// thread descriptor, so its joins fail or return while the thread still runs, and
+// what follows is undefined. Probed in a child process, which the fault cannot harm.
+bool SignalHandlerKeepsThreadLocals() {
+  const pid_t child = ::fork();
+  if (child < 0) return true;
+  if (child == 0) {
+    static thread_local int mark = 1;
+    std::atomic<bool> marked{false};
+    std::thread other([&] {
+      mark = 2;
+      marked = true;
+      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!marked.load()) std::this_thread::yield();
+    struct sigaction action {};
+    action.sa_handler = &CountSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr);
+    ::raise(SIGUSR1);
+    ::_exit(mark == 1 ? 0 : 1);  // ends the other thread too
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A camera whose address no interface carries: every socket set-up of its sender
 // fails (bind), so announcements and sends fail, and nothing leaves the process.
-// A signal handler then runs on the stopping thread before each stop.
-TEST(MulticastSimulatorStop, SurvivesAFailedSenderSetUpAndASignalHandler) {
+// With the parameter set, a signal handler runs on the stopping thread before each
+// stop.
+class MulticastSimulatorStop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MulticastSimulatorStop, SurvivesAFailedSenderSetUp) {
+  const bool with_signal = GetParam();
+  if (with_signal && !SignalHandlerKeepsThreadLocals()) {
+    GTEST_SKIP() << "a signal handler here leaves its thread with another thread's "
+                    "thread pointer (user-mode qemu-i386): nothing after it can be trusted";
+  }
   MulticastSimulator::Options options;
   options.search_port = 0;  // free ports: the test shares none with the multicast tests
   options.network_port = 0;
@@ -67,17 +108,23 @@ TEST(MulticastSimulatorStop, SurvivesAFailedSenderSetUpAndASignalHandler) {
   action.sa_handler = &CountSignal;
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  g_signals = 0;
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(sim.Start());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // failed announcements
     EXPECT_FALSE(sim.Announce(0));
     EXPECT_FALSE(sim.SendFrom("192.0.2.8", 22199, "ping"));
-    raise(SIGUSR1);
+    if (with_signal) raise(SIGUSR1);
     sim.Stop();
   }
   sigaction(SIGUSR1, &previous, nullptr);
-  EXPECT_EQ(g_signals.load(), 2);
+  EXPECT_EQ(g_signals.load(), with_signal ? 2 : 0);
   EXPECT_TRUE(sim.Received().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SignalBeforeStop, MulticastSimulatorStop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AfterASignalHandler" : "WithoutSignals";
+                         });
 
 }  // namespace
