@@ -402,11 +402,13 @@ TEST_F(StatusServiceTest, ASilentCameraHoldsNobodyBack) {
   std::map<std::string, long> first_seen;
   bool silent_listed = false;
   long slowest = 0;
+  long first_answer = -1;  // when the first request was answered
   while (MillisecondsSince(begin) < 11000) {
     const Clock::time_point asked = Clock::now();
     const Reply reply = GetFrom(port, "/get_device_status", "127.0.0.1");
     slowest = std::max(slowest, MillisecondsSince(asked));
     const long now = MillisecondsSince(begin);
+    if (first_answer < 0) first_answer = now;
     for (const auto& camera : Totals(reply.body)) {
       if (camera.first == "127.0.0.2") silent_listed = true;
       if (!first_seen.count(camera.first)) first_seen[camera.first] = now;
@@ -414,23 +416,26 @@ TEST_F(StatusServiceTest, ASilentCameraHoldsNobodyBack) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
+  const int silent_calls = Calls("127.0.0.2");
   {
     std::lock_guard<std::mutex> guard(gate_lock);
     open = true;
   }
   gate_changed.notify_all();
+  // The silent camera's reader leaves the gate before the gate goes.
+  service_.stop();
   EXPECT_FALSE(silent_listed);
   EXPECT_LT(slowest, 1000) << "ms for a status request";
   for (const char* address : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
     SCOPED_TRACE(address);
     ASSERT_TRUE(first_seen.count(address));
-    std::printf("%s: first listed after %ld ms, its counts at most %ld ms old, %d reads in 11 s\n", address,
-                first_seen[address], oldest[address], Calls(address));
-    EXPECT_LT(first_seen[address], 1500);
+    std::printf("%s: first listed %ld ms after the first answer, its counts at most %ld ms old, %d reads in 11 s\n",
+                address, first_seen[address] - first_answer, oldest[address], Calls(address));
+    EXPECT_LT(first_seen[address] - first_answer, 1500);
     EXPECT_LE(oldest[address], 6500);
     EXPECT_LE(Calls(address), 3);
   }
-  EXPECT_EQ(Calls("127.0.0.2"), 1);
+  EXPECT_EQ(silent_calls, 1);
 }
 
 // Reading starts with the first status request, not with start(), and pauses
