@@ -6,10 +6,34 @@
 
 #include "web/position_json.h"
 
+namespace {
+
+// Whether the bytes are UTF-8: each sequence decoded to its code point, which must
+// need exactly that many bytes, be no surrogate and be at most U+10FFFF.
+bool IsUtf8(const uint8_t* data, size_t size) {
+  size_t at = 0;
+  while (at < size) {
+    const uint8_t lead = data[at];
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > size) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      if ((data[at + k] & 0xC0) != 0x80) return false;
+      code = code << 6 | (data[at + k] & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    at += length;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::size_t place = 0;
-  ParseSetDeviceList(text, [&place](const SetRequestEntry& request) {
+  const bool accepted = ParseSetDeviceList(text, [&place](const SetRequestEntry& request) {
     const DeviceEntry& entry = request.entry;
     ++place;
     if (entry.relation.dev_addr[sizeof entry.relation.dev_addr - 1] != '\0') __builtin_trap();
@@ -24,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return true;
   });
+  // A body taken is UTF-8 throughout (RFC 8259 section 8.1).
+  if (accepted && !IsUtf8(data, size)) __builtin_trap();
   std::vector<DeviceEntry> entries;
   ParseDevicePosList(text, &entries);
   return 0;

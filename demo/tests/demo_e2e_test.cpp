@@ -51,6 +51,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -319,7 +321,13 @@ TEST(EndToEnd, SearchLoginSnapshotsAndPush) {
                if (!started) return;
                httplib::Client client("127.0.0.1", 8080);
                client.set_read_timeout(60, 0);
-               if (auto r = client.Get("/get_device_status")) status = r->body;
+               // Answered from the counts read so far (the first request starts
+               // the reads): asked again until all four are in, 10 s at most.
+               for (int i = 0; i < 100; ++i) {
+                 if (auto r = client.Get("/get_device_status")) status = r->body;
+                 if (std::count(status.begin(), status.end(), '{') >= 4) break;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+               }
                const char* moveBody =
                    R"({"list":[{"dev_addr":"127.0.0.2","name":"","x":120,"y":-5,)"
                    R"("dis_addrs":{"time":60,"dis_addr":[{"pos":1,"s_addr":"127.0.0.3"}]}}]})";

@@ -287,4 +287,64 @@ TEST(WebPositionDialog, OneBadValueInTheConfigLosesOnlyItself) {
   QDir::setCurrent(old);
 }
 
+// Status calls of 1.5 s each.
+class SlowStatusSdk : public NodeSdk {
+ public:
+  int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override {
+    Record("RootGetParkingStatus", Text(ip));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    *status = KX_PARKING_STATUS{};
+    return 0;
+  }
+};
+
+// The dialog's close while a status request over six cameras at 1.5 s a status
+// call is under way: it returns within 2.5 s, and no status call starts after it.
+TEST(WebPositionDialog, CloseDuringAStatusRequest) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  QDir().mkpath("web_root");
+  WriteConfig(kFourPositions);
+  SlowStatusSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  WebPositionService web(sdk);
+  web.service().server().SetBindAddress("127.0.0.1");
+  qint64 closing = 0;
+  int calls_at_close = 0;
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    for (int i = 2; i < 8; ++i) dialog.addPushAddress(QStringLiteral("127.0.0.%1").arg(i));
+    dialog.initialise();
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    ASSERT_EQ(dialog.devicesCopy().size(), 6u);
+    ASSERT_TRUE(web.start(0));
+    const int port = web.service().server().BoundPort();
+    std::thread request([port] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(30, 0);
+      client.Get("/get_device_status");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dialog.show();
+    QElapsedTimer timer;
+    timer.start();
+    dialog.close();
+    closing = timer.elapsed();
+    calls_at_close = sdk.Count("RootGetParkingStatus");
+    request.join();
+    EXPECT_FALSE(web.isRunning());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::printf("close during a status request over 6 cameras at 1.5 s a call: %lld ms\n",
+              static_cast<long long>(closing));
+  EXPECT_LT(closing, 2500) << "ms to close";
+  EXPECT_EQ(sdk.Count("RootGetParkingStatus"), calls_at_close) << "status calls after the close";
+  QDir::setCurrent(old);
+}
+
 }  // namespace

@@ -262,7 +262,14 @@ TEST_F(WebServiceTest, StatusListAsksEveryCameraAndLeavesOutFailures) {
   status.free = -1;  // written unsigned
   sdk_.statuses["127.0.0.4"] = status;
   const int port = Start();
-  const Reply reply = Get(port, "/get_device_status");
+  // The first request starts the reads and answers from what is known: nothing
+  // yet, or the cameras read already. The counts follow.
+  Reply reply = Get(port, "/get_device_status");
+  EXPECT_EQ(reply.status, 200);
+  for (int i = 0; i < 200 && reply.body.find("127.0.0.4") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reply = Get(port, "/get_device_status");
+  }
   EXPECT_EQ(reply.Header("Content-Type"), kJson);
   EXPECT_EQ(reply.body,
             "[{\n   \"free\" : 1,\n   \"ip\" : \"127.0.0.2\",\n   \"l_frees\" : 3,\n   \"l_totles\" : 2,\n"
@@ -510,9 +517,11 @@ TEST_F(WebServiceTest, ReplyNamesReadBack) {
   struct Case {
     const char* name;
     std::string dev_addr;  // JSON text
+    std::string error_msg = "#2,10.0.0.1]";
   };
   const std::vector<Case> cases = {
-      {"invalid UTF-8", "\xff\xfe\xc3"},
+      // A body that is not UTF-8 is refused whole.
+      {"invalid UTF-8", "\xff\xfe\xc3", "the body is not a JSON object with a \"list\" array"},
       {"a comma", "127.0.0.3,127.0.0.4"},
       {"an overlong text", std::string(300, '7')},
       {"a closing bracket", "127.0.0.3]"},
@@ -527,7 +536,7 @@ TEST_F(WebServiceTest, ReplyNamesReadBack) {
                                  R"(","x":1},{"dev_addr":"10.0.0.1"}]})");
     Json::Value root;
     ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;
-    EXPECT_EQ(root["error_msg"].asString(), "#2,10.0.0.1]");
+    EXPECT_EQ(root["error_msg"].asString(), c.error_msg);
     EXPECT_EQ(root["state"].asInt(), 300);
   }
 
@@ -550,9 +559,10 @@ TEST_F(WebServiceTest, ReplyNamesReadBack) {
   EXPECT_GT(named, 1000u);
 }
 
-// A set body is one strict JSON value: comments, text after it, a byte order mark
-// and a key given twice refuse the whole body before anything is applied. A
-// number that is not a 16-bit integer costs only its element.
+// A set body is one strict JSON value: comments, text after it, a byte order mark,
+// a key given twice, and a string that is not UTF-8 (or escapes a lone surrogate)
+// refuse the whole body before anything is applied. A number that is not a 16-bit
+// integer costs only its element.
 TEST_F(WebServiceTest, SetBodiesAreStrictJson) {
   devices_.Append(Entry("127.0.0.2"));
   devices_.Append(Entry("127.0.0.3"));
@@ -581,6 +591,27 @@ TEST_F(WebServiceTest, SetBodiesAreStrictJson) {
        Failed("127.0.0.2]"), 0, 13},
       {"a fraction", R"({"list":[{"dev_addr":"127.0.0.2","x":12.5},)" + b13 + "]}", Failed("127.0.0.2]"), 0, 13},
       {"an integer written otherwise", R"({"list":[{"dev_addr":"127.0.0.2","x":1.20e1,"y":-0},)" + b13 + "]}",
+       kAllDone, 12, 13},
+      // UTF-8 only, in any string: names, keys and values not read alike.
+      {"bytes that are not UTF-8 in a name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xff\xfe" R"(","x":12},)" + b13 + "]}",
+       kNoList, 0, 0},
+      {"a stray continuation byte", R"({"list":[)" + a12 + "," + b13 + R"(],"note":")" "\x80" R"("})", kNoList, 0, 0},
+      {"an overlong slash", R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xc0\xaf" R"(","x":12}]})", kNoList, 0, 0},
+      {"an overlong three-byte form", R"({"list":[)" + a12 + R"(],"n":")" "\xe0\x80\xaf" R"("})", kNoList, 0, 0},
+      {"a surrogate in UTF-8", R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xed\xa0\x80" R"(","x":12}]})",
+       kNoList, 0, 0},
+      {"past U+10FFFF", R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xf4\x90\x80\x80" R"(","x":12}]})",
+       kNoList, 0, 0},
+      {"a sequence cut short", R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xe4\xb8" R"(","x":12}]})",
+       kNoList, 0, 0},
+      {"a key not UTF-8", R"({"list":[{"dev_addr":"127.0.0.2","x":12,")" "\xfe" R"(":1}]})", kNoList, 0, 0},
+      {"a lone high surrogate escape", R"({"list":[{"dev_addr":"127.0.0.2","name":"\ud800","x":12}]})", kNoList, 0, 0},
+      {"a lone low surrogate escape", R"({"list":[{"dev_addr":"127.0.0.2","name":"\udc00x","x":12}]})", kNoList, 0, 0},
+      {"a high surrogate escape before another escape",
+       R"({"list":[{"dev_addr":"127.0.0.2","name":"\ud800\u0041","x":12}]})", kNoList, 0, 0},
+      {"keys of two lone surrogates", R"({"list":[)" + a12 + R"(],"\ud800":1,"\ud801":2})", kNoList, 0, 0},
+      {"UTF-8 text and a surrogate pair",
+       R"({"list":[{"dev_addr":"127.0.0.2","name":")" "\xe4\xb8\xad\xf0\x9f\x98\x80" R"(\ud83d\ude00","x":12},)" + b13 + "]}",
        kAllDone, 12, 13},
   };
   for (const Case& c : cases) {
@@ -945,7 +976,9 @@ TEST_F(WebServiceTest, Lifecycle) {
   EXPECT_TRUE(service_.start(fixed));  // restarted on the same port
 }
 
-TEST_F(WebServiceTest, StopWaitsForTheRequestInHand) {
+// A status request is answered from what is known while a camera is being read;
+// the stop waits for that camera call, and the device list stays free meanwhile.
+TEST_F(WebServiceTest, StopWaitsForTheStatusReadInHand) {
   devices_.Append(Entry("127.0.0.2"));
   KX_PARKING_STATUS status{};
   status.total = 20;
@@ -961,7 +994,9 @@ TEST_F(WebServiceTest, StopWaitsForTheRequestInHand) {
     cv.wait(lock, [&] { return release; });
   };
   const int port = Start();
-  auto request = std::async(std::launch::async, [port] { return Get(port, "/get_device_status"); });
+  const Reply reply = Get(port, "/get_device_status");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "[]");
   {
     std::unique_lock<std::mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
@@ -981,9 +1016,7 @@ TEST_F(WebServiceTest, StopWaitsForTheRequestInHand) {
   }
   cv.notify_all();
   stopper.join();
-  const Reply reply = request.get();
-  EXPECT_EQ(reply.status, 200);
-  EXPECT_NE(reply.body.find("\"totle\" : 20"), std::string::npos);
+  EXPECT_EQ(sdk_.Count("RootGetParkingStatus"), 1);
 }
 
 TEST_F(WebServiceTest, ConfigFileRoundTrip) {

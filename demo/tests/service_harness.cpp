@@ -1,11 +1,12 @@
-// service_harness PORT ROOT [--write-ms N] [--fail ADDR] [--cameras A,B,...]
+// service_harness PORT ROOT [--write-ms N] [--status-ms N] [--fail ADDR] [--cameras A,B,...]
 //
 // The device-position service without the window, for tests and for anyone who
 // probes the service by hand: the real DevicePositionService on PORT of every
 // interface (0 picks a free port), serving the files of ROOT, over a fake SDK.
 // Its cameras (default 127.0.0.2 to 127.0.0.5) are online, without nodes, at
 // (0, 0); each answers the status request with totals of 10 times the last byte
-// of its address. A camera write takes N ms (default 0) and fails (-1) for ADDR.
+// of its address; a status call takes the --status-ms time (default 0). A camera
+// write takes the --write-ms time (default 0) and fails (-1) for ADDR.
 //
 // Prints "port P pid X" once listening, then reads commands, one a line, from
 // standard input:
@@ -16,11 +17,16 @@
 //           the address, then each node as s_addr:pos, separated by blanks
 //   hwm     prints "VmHWM N VmRSS N", the process's peak and current resident
 //           memory in KiB
+//   statuses  prints "statuses N", the number of status calls made so far
 // It stops the service and exits 0 at the end of its input. The service itself
-// echoes each /get_device_list reply to standard output, between these lines.
+// echoes each /get_device_list reply to standard output, between these lines (or
+// drops it when the output cannot take it at once). SIGPIPE is ignored, as in the
+// window program.
+#include "core/broken_pipe.h"
 #include "demo_fakes.h"
 #include "web/position_service.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +45,12 @@ namespace {
 
 class HarnessSdk : public FakeSdk {
  public:
-  HarnessSdk(int write_ms, std::string fail) : write_ms_(write_ms), fail_(std::move(fail)) {}
+  HarnessSdk(int write_ms, int status_ms, std::string fail)
+      : write_ms_(write_ms), status_ms_(status_ms), fail_(std::move(fail)) {}
 
   int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override {
+    ++statuses_;
+    if (status_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(status_ms_));
     const char* dot = std::strrchr(ip, '.');
     const int last = dot != nullptr ? std::atoi(dot + 1) : 0;
     *status = KX_PARKING_STATUS{};
@@ -67,9 +76,12 @@ class HarnessSdk : public FakeSdk {
     std::lock_guard<std::mutex> guard(writes_lock_);
     return writes_;
   }
+  long Statuses() const { return statuses_; }
 
  private:
   const int write_ms_;
+  const int status_ms_;
+  std::atomic<long> statuses_{0};
   const std::string fail_;
   std::mutex writes_lock_;
   std::vector<std::string> writes_;
@@ -95,19 +107,23 @@ void Print(const std::string& text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: service_harness PORT ROOT [--write-ms N] [--fail ADDR] [--cameras A,B,...]\n");
+  std::fprintf(stderr,
+               "usage: service_harness PORT ROOT [--write-ms N] [--status-ms N] [--fail ADDR] "
+               "[--cameras A,B,...]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreBrokenPipe();
   if (argc < 3) return Usage();
   char* end = nullptr;
   const long port = std::strtol(argv[1], &end, 10);
   if (*end != '\0' || port < 0 || port > 65535) return Usage();
   const std::string root = argv[2];
   int write_ms = 0;
+  int status_ms = 0;
   std::string fail;
   std::vector<std::string> cameras = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
   for (int i = 3; i < argc; i += 2) {
@@ -116,6 +132,8 @@ int main(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (option == "--write-ms") {
       write_ms = std::atoi(value.c_str());
+    } else if (option == "--status-ms") {
+      status_ms = std::atoi(value.c_str());
     } else if (option == "--fail") {
       fail = value;
     } else if (option == "--cameras") {
@@ -129,7 +147,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  HarnessSdk sdk(write_ms, fail);
+  HarnessSdk sdk(write_ms, status_ms, fail);
   DeviceListStoreAccess devices;
   for (const std::string& camera : cameras) {
     DeviceEntry entry;
@@ -160,6 +178,8 @@ int main(int argc, char** argv) {
       for (const std::string& line : sdk.Writes()) Print(line);
     } else if (command == "hwm") {
       Print(Memory());
+    } else if (command == "statuses") {
+      Print("statuses " + std::to_string(sdk.Statuses()));
     } else if (!command.empty()) {
       std::fprintf(stderr, "service_harness: unknown command %s\n", command.c_str());
     }

@@ -212,16 +212,26 @@ class Walk {
       return Fail("web service", QStringLiteral("cannot start on port %1").arg(options_.web_port));
     httplib::Client client("127.0.0.1", service.server().BoundPort());
     client.set_read_timeout(60, 0);
-    const httplib::Result reply = client.Get("/get_device_status");
-    service.stop();
+    // The service answers from the counts it has read so far; the first request
+    // starts the reads. Asked again until every camera is in, for 5 s at most.
     Json::Value list;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reply || reply->status != 200 ||
-        !reader->parse(reply->body.data(), reply->body.data() + reply->body.size(), &list, &errors) ||
-        !list.isArray())
-      return Fail("web service", QStringLiteral("no answer from /get_device_status"));
+    bool answered = false;
+    const auto asked = std::chrono::steady_clock::now();
+    for (;;) {
+      const httplib::Result reply = client.Get("/get_device_status");
+      Json::CharReaderBuilder builder;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string errors;
+      answered = reply && reply->status == 200 &&
+                 reader->parse(reply->body.data(), reply->body.data() + reply->body.size(), &list, &errors) &&
+                 list.isArray();
+      if (!answered || list.size() >= addresses_.size() ||
+          std::chrono::steady_clock::now() - asked > std::chrono::seconds(5))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    service.stop();
+    if (!answered) return Fail("web service", QStringLiteral("no answer from /get_device_status"));
     if (list.size() != addresses_.size())
       return Fail("web service", QStringLiteral("/get_device_status answered for %1 cameras").arg(list.size()));
     Line(QStringLiteral("web service: /get_device_status answered for %1 cameras").arg(list.size()));

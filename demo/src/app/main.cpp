@@ -1,6 +1,7 @@
 // kxBaylaneTest: the demo program. Shows the main window; SIGINT and SIGTERM
 // close it like the window's own close button.
 #include "adapters.h"
+#include "core/broken_pipe.h"
 #include "core/demo_clock.h"
 #include "core/demo_settings.h"
 #include "demo_walk.h"
@@ -45,6 +46,8 @@ bool InstallSignalPipe() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard output whose reader has gone must not end the program.
+  IgnoreBrokenPipe();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kxBaylaneTest"));
 

@@ -61,8 +61,11 @@ class JsonCursor {
   }
   // Takes a string. Its decoded bytes go to *out when out is given, at most keep of
   // them; *length (when given) is the decoded length, *raw (when given) the text
-  // between the quotes, and *escaped whether that holds an escape. A \u escape of a
-  // lone surrogate decodes as U+FFFD; other bytes pass as they are.
+  // between the quotes, and *escaped whether that holds an escape. The text must be
+  // UTF-8 (RFC 8259 section 8.1): a byte sequence that is not well-formed UTF-8
+  // (a stray byte, an overlong form, an encoded surrogate, a code point past
+  // U+10FFFF) and a \u escape of a lone surrogate, which names no character, fail
+  // the string.
   bool String(std::string* out = nullptr, std::size_t keep = 0, std::size_t* length = nullptr,
               std::string_view* raw = nullptr, bool* escaped = nullptr) {
     if (!Take('"')) return false;
@@ -83,6 +86,10 @@ class JsonCursor {
         return true;
       }
       if (c < 0x20) return false;
+      if (c >= 0x80) {
+        if (!Utf8Tail(c, put)) return false;
+        continue;
+      }
       if (c != '\\') {
         put(c);
         continue;
@@ -102,18 +109,13 @@ class JsonCursor {
           unsigned int code = 0;
           if (!Hex4(&code)) return false;
           if (code >= 0xD800 && code < 0xDC00 && end_ - at_ >= 6 && at_[0] == '\\' && at_[1] == 'u') {
-            const char* const low_at = at_;
             at_ += 2;
             unsigned int low = 0;
             if (!Hex4(&low)) return false;
-            if (low >= 0xDC00 && low < 0xE000) {
-              code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              at_ = low_at;  // read again as an escape of its own
-              code = 0xFFFD;
-            }
+            if (low < 0xDC00 || low >= 0xE000) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
+            return false;
           }
           if (code < 0x80) {
             put(code);
@@ -161,6 +163,40 @@ class JsonCursor {
         return false;
       }
       *code = *code << 4 | digit;
+    }
+    return true;
+  }
+
+  // Takes the rest of the UTF-8 sequence whose first byte, lead, was just read,
+  // handing every byte to put; false when it is not well-formed (Unicode table
+  // 3-7: the second byte's range depends on the first, which excludes overlong
+  // forms, surrogates and code points past U+10FFFF).
+  template <typename Put>
+  bool Utf8Tail(unsigned char lead, const Put& put) {
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - at_ < more) return false;
+    put(lead);
+    for (int i = 0; i < more; ++i) {
+      const unsigned char c = static_cast<unsigned char>(*at_++);
+      if (c < low || c > high) return false;
+      low = 0x80;
+      high = 0xBF;
+      put(c);
     }
     return true;
   }

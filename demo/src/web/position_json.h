@@ -34,7 +34,8 @@ constexpr int kMaxSetBodyDepth = 32;
 //
 // The body is checked whole before any element is handed out, without building
 // it as a tree: it must be one JSON value by RFC 8259 and nothing else (no
-// comment, no text after it, no byte order mark), with no key twice in one
+// comment, no text after it, no byte order mark), in UTF-8 (every string
+// well-formed UTF-8, no \u escape of a lone surrogate), with no key twice in one
 // object and nesting at most kMaxSetBodyDepth deep, and it must be an object with
 // a "list" array. Otherwise the result is false and each is not called.
 //

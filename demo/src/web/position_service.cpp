@@ -6,11 +6,22 @@
 #include <QSaveFile>
 #include <json/json.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <thread>
 
 namespace {
 
@@ -46,7 +57,184 @@ std::string CloseList(std::string text) {
   return "[]";
 }
 
+// Writes all of data to fd, or what it takes before it would block; false when
+// not all of it was written.
+bool WriteSome(int fd, const char* data, std::size_t size, bool socket) {
+  while (size > 0) {
+    const ssize_t n = socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes text and a line end to standard output without ever blocking, or drops
+// it. The descriptor's own open file description is shared with the shell and
+// other programs, so its flags are left alone:
+// - a regular file or block device never holds a writer: written directly;
+// - a socket: sent with MSG_DONTWAIT, a flag of this call alone;
+// - a pipe, terminal or other device: written through a private open file
+//   description of the same object (/proc/self/fd/1) made non-blocking; a pipe
+//   whose free room is less than the text gets nothing, so that lines are not cut
+//   (unless another writer fills the pipe in between).
+// A reader that has gone makes the write fail (EPIPE; SIGPIPE is ignored by the
+// program, and a pipe without a reader cannot even be opened).
+void EchoToStandardOutput(const std::string& text) {
+  std::string line = text;
+  line += '\n';
+  struct stat status {};
+  if (::fstat(STDOUT_FILENO, &status) != 0) return;
+  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
+    WriteSome(STDOUT_FILENO, line.data(), line.size(), false);
+    return;
+  }
+  if (S_ISSOCK(status.st_mode)) {
+    WriteSome(STDOUT_FILENO, line.data(), line.size(), true);
+    return;
+  }
+  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  bool fits = true;
+  if (S_ISFIFO(status.st_mode)) {
+    int held = 0;
+    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    fits = capacity > 0 && ::ioctl(fd, FIONREAD, &held) == 0 &&
+           line.size() <= static_cast<std::size_t>(capacity - held);
+  }
+  if (fits) WriteSome(fd, line.data(), line.size(), false);
+  ::close(fd);
+}
+
 }  // namespace
+
+// The status readers: kStatusReaders threads that read the counts of the cameras
+// named by the last status request, each camera when its period is up, the one
+// waiting longest first. Only this object's lock is taken here, never the device
+// list's: the worker hands the addresses over.
+class DevicePositionService::StatusReaders {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+
+  StatusReaders(SdkApi& sdk, int period_ms, int idle_ms)
+      : sdk_(sdk), period_(std::chrono::milliseconds(period_ms)), idle_(std::chrono::milliseconds(idle_ms)) {
+    for (int i = 0; i < kStatusReaders; ++i) threads_.emplace_back([this] { Read(); });
+  }
+  ~StatusReaders() {
+    BeginStop();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // From here no camera call starts; the calls in progress end on their own.
+  void BeginStop() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // A status request for these cameras: reading goes on for the idle time from
+  // now. Returns the text of the counts known for them, in their order.
+  std::string Request(const std::vector<std::string>& addresses) {
+    std::vector<std::pair<std::string, KX_PARKING_STATUS>> known;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      addresses_ = addresses;
+      // Cameras no longer listed are forgotten (one being read comes back with its
+      // result and is forgotten at the next request).
+      for (auto it = cameras_.begin(); it != cameras_.end();) {
+        if (!it->second.busy && std::find(addresses.begin(), addresses.end(), it->first) == addresses.end())
+          it = cameras_.erase(it);
+        else
+          ++it;
+      }
+      active_until_ = std::chrono::steady_clock::now() + idle_;
+      active_ = true;
+      for (const std::string& address : addresses) {
+        const auto it = cameras_.find(address);
+        if (it != cameras_.end() && it->second.known) known.emplace_back(address, it->second.status);
+      }
+    }
+    changed_.notify_all();
+    std::string text = "[";
+    for (const auto& camera : known) {
+      text += ParkingStatusToJson(camera.first, camera.second);
+      text += ',';
+    }
+    return CloseList(std::move(text));
+  }
+
+ private:
+  struct Camera {
+    bool started = false;  // read at least once (last_start is set)
+    bool busy = false;     // a reader is asking it now
+    bool known = false;    // the last read succeeded: status holds its counts
+    Time last_start;
+    KX_PARKING_STATUS status{};
+  };
+
+  void Read() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!stopping_) {
+      const Time now = std::chrono::steady_clock::now();
+      if (!active_ || now >= active_until_) {
+        active_ = false;
+        changed_.wait(guard);
+        continue;
+      }
+      // The camera whose period ended first (one never read: at once).
+      const std::string* next = nullptr;
+      Time next_due = now;
+      for (const std::string& address : addresses_) {
+        const Camera& camera = cameras_[address];
+        if (camera.busy) continue;
+        const Time due = camera.started ? camera.last_start + period_ : Time::min();
+        if (next == nullptr || due < next_due) {
+          next = &address;
+          next_due = due;
+        }
+      }
+      if (next == nullptr || next_due > now) {
+        changed_.wait_until(guard, next == nullptr ? active_until_ : std::min(next_due, active_until_));
+        continue;
+      }
+      const std::string address = *next;
+      Camera& camera = cameras_[address];
+      camera.busy = true;
+      camera.started = true;
+      camera.last_start = now;
+      guard.unlock();
+      KX_PARKING_STATUS status{};
+      bool ok = false;
+      try {
+        ok = sdk_.RootGetParkingStatus(address.c_str(), &status) == 0;
+      } catch (...) {
+        ok = false;  // a failed read, like -1
+      }
+      guard.lock();
+      Camera& done = cameras_[address];
+      done.busy = false;
+      done.started = true;
+      done.last_start = now;
+      done.known = ok;
+      if (ok) done.status = status;
+    }
+  }
+
+  SdkApi& sdk_;
+  const std::chrono::milliseconds period_;
+  const std::chrono::milliseconds idle_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::map<std::string, Camera> cameras_;
+  std::vector<std::string> addresses_;
+  bool active_ = false;
+  Time active_until_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
 
 std::string DeviceEntryToJson(const DeviceEntry& entry) {
   const KX_DEVICE_RELATION& relation = entry.relation;
@@ -167,7 +355,7 @@ std::vector<DeviceEntry> DeviceListStoreAccess::Copy() {
 
 DevicePositionService::DevicePositionService(SdkApi& sdk) : sdk_(sdk) {}
 
-DevicePositionService::~DevicePositionService() { server_.Stop(); }
+DevicePositionService::~DevicePositionService() { stop(); }
 
 std::vector<DeviceEntry> DevicePositionService::load() {
   std::vector<DeviceEntry> positions;
@@ -196,18 +384,26 @@ bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
 }
 
 bool DevicePositionService::start(int port) {
+  if (server_.IsRunning()) return false;
   stopping_ = false;
+  // New readers: nothing known, nothing read until the first status request.
+  readers_ = std::make_unique<StatusReaders>(sdk_, status_period_ms_, status_idle_ms_);
   server_.SetPort(port);
   server_.SetCallback(&DevicePositionService::OnRequest, this,
                       {"/get_device_list", "/set_device_list", "/get_device_status"});
-  return server_.Start();
+  if (server_.Start()) return true;
+  readers_.reset();
+  return false;
 }
 
 void DevicePositionService::stop() {
-  // First the flag, so that a set in hand starts no further camera write while
-  // the server waits for it.
+  // First the flags, so that a set in hand starts no further camera write while
+  // the server waits for it, and no status read starts.
   stopping_ = true;
+  if (readers_ != nullptr) readers_->BeginStop();
   server_.Stop();
+  // Waits for the status reads in progress.
+  readers_.reset();
 }
 
 bool DevicePositionService::OnRequest(const WebRequest& request, WebReply& reply, void* user) {
@@ -228,9 +424,7 @@ bool DevicePositionService::Handle(const std::string& path, const std::string& b
                                    std::string* reply) {
   if (path == "/get_device_list") {
     *reply = DeviceListText();
-    std::fwrite(reply->data(), 1, reply->size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    EchoToStandardOutput(*reply);
   } else if (path == "/set_device_list") {
     *reply = SetDeviceList(body, status);
     return true;
@@ -250,22 +444,17 @@ std::string DevicePositionService::DeviceListText() {
 }
 
 std::string DevicePositionService::StatusListText() {
-  // The addresses are copied under the lock and the cameras asked outside it, so
-  // the loader and the dialog's close never wait on camera logins.
+  // The addresses are copied under the lock and handed to the readers, which ask
+  // the cameras on their own threads: the loader, the dialog's close and the other
+  // requests never wait on a camera here.
   std::vector<std::string> addresses;
   if (devices_ != nullptr) {
     std::lock_guard<std::mutex> guard(devices_->deviceLock());
     for (const DeviceEntry& device : devices_->deviceList())
       addresses.push_back(Field(device.relation.dev_addr));
   }
-  std::string text = "[";
-  for (const std::string& address : addresses) {
-    KX_PARKING_STATUS status{};
-    if (sdk_.RootGetParkingStatus(address.c_str(), &status) != 0) continue;
-    text += ParkingStatusToJson(address, status);
-    text += ',';
-  }
-  return CloseList(std::move(text));
+  if (readers_ == nullptr) return "[]";
+  return readers_->Request(addresses);
 }
 
 std::string DevicePositionService::SetDeviceList(const std::string& body, int* status) {

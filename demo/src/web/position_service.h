@@ -15,7 +15,21 @@
 //                       their position was taken; a body that is not a JSON object
 //                       with a "list" array (ParseSetDeviceList) gets state 300 and
 //                       a plain message; a set cut short by stop() gets 503
-//   /get_device_status  each camera's parking counters
+//   /get_device_status  each listed camera's parking counters as last read, from
+//                       what is known: a camera not read yet, or whose last
+//                       read failed, is left out. The cameras are asked on the
+//                       service's own reader threads (kStatusReaders of them),
+//                       never on the server's worker: each camera at most once
+//                       per status period (5 s), from the first status request
+//                       after start() until no status request has come for the
+//                       idle time (30 s). A count served is at most a period
+//                       plus its own call's time old (about 5 s with answering
+//                       cameras), while fewer than kStatusReaders cameras are
+//                       silent at once.
+//
+// The text of each /get_device_list reply is also written to standard output,
+// without ever blocking the worker: when the output cannot take the whole text at
+// once (a pipe that is full or whose reader has gone), that text is dropped.
 //
 // The paths are compared exactly (query ignored) for every method the server
 // serves (GET, HEAD, POST). Every reply is jsoncpp's styled text, Content-Type
@@ -28,6 +42,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -100,8 +115,23 @@ class SetReplyNames {
 
 class DevicePositionService {
  public:
+  // The threads that read the cameras' counts: a few silent cameras (a status call
+  // to one takes 9 s) hold a reader each, and the others are still read on time.
+  static constexpr int kStatusReaders = 8;
+  // A camera's counts are read at most once in this time...
+  static constexpr int kStatusPeriodMs = 5000;
+  // ...and reading pauses when no status request has come for this long, so that
+  // a closed page costs the cameras nothing.
+  static constexpr int kStatusIdleMs = 30000;
+
   explicit DevicePositionService(SdkApi& sdk);
   ~DevicePositionService();
+
+  // The status period and idle time (before start; tests shorten them).
+  void setStatusTiming(int period_ms, int idle_ms) {
+    status_period_ms_ = period_ms;
+    status_idle_ms_ = idle_ms;
+  }
 
   // The device list served (set before start).
   void attach(DeviceListAccess* devices) { devices_ = devices; }
@@ -116,8 +146,9 @@ class DevicePositionService {
   bool start(int port);
   // Stops serving (on the caller's thread; blocks). A set being handled starts no
   // further camera write: it ends after the write in progress, leaves the
-  // elements after it unapplied and gets 503 (or its connection is closed).
-  // Returns within about a second of the end of that write.
+  // elements after it unapplied and gets 503 (or its connection is closed). No
+  // status read starts either. Returns within about a second of the end of the
+  // camera calls in progress.
   void stop();
   bool isRunning() const { return server_.IsRunning(); }
 
@@ -135,8 +166,13 @@ class DevicePositionService {
   // Applies a set body; *status is 200, or 503 when stop() cut it short.
   std::string SetDeviceList(const std::string& body, int* status);
 
+  class StatusReaders;
+
   SdkApi& sdk_;
   DeviceListAccess* devices_ = nullptr;
+  int status_period_ms_ = kStatusPeriodMs;
+  int status_idle_ms_ = kStatusIdleMs;
+  std::unique_ptr<StatusReaders> readers_;
   CWebServer server_;
   // Set by stop() before the server stops, cleared by start(): a set looks at it
   // before each element.

@@ -1,0 +1,474 @@
+// The device-position service's status list and device-list echo beside slow or
+// silent cameras and a standard output that is full or gone: the status is
+// answered from what is known while the cameras are read on the service's own
+// threads, Stop waits only for the camera calls in progress, and the echo never
+// holds the worker or ends the program. The service harness
+// (tests/service_harness.cpp) in a child process, and the service in this process
+// over a fake SDK.
+#include "demo_fakes.h"
+#include "http_exchange.h"
+#include "web/position_service.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MillisecondsSince(Clock::time_point begin) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+}
+
+// The harness in a child process: commands to its standard input, its standard
+// output a pipe that the test reads, stops reading or closes.
+class Harness {
+ public:
+  ~Harness() { Finish(); }
+
+  bool Start(const std::vector<std::string>& options = {}) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return false;
+    }
+    std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", KXDEMO_WEB_ROOT};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    if (pid_ < 0) return false;
+    const std::string line = WaitLine("port ", 30000);
+    port_ = std::atoi(line.c_str() + std::min<std::size_t>(line.size(), 5));
+    return port_ > 0;
+  }
+
+  int port() const { return port_; }
+
+  void Send(const std::string& command) {
+    const std::string line = command + "\n";
+    if (to_ >= 0) (void)!::write(to_, line.data(), line.size());
+  }
+
+  // The next output line that starts with prefix (others are skipped), or "" when
+  // none came within timeout_ms.
+  std::string WaitLine(const std::string& prefix, int timeout_ms = 30000) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      std::size_t end;
+      while ((end = buffer_.find('\n')) != std::string::npos) {
+        const std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || from_ < 0) return "";
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[65536];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The status calls made so far ("statuses N").
+  long Statuses() {
+    Send("statuses");
+    const std::string line = WaitLine("statuses ", 10000);
+    return line.empty() ? -1 : std::atol(line.c_str() + 9);
+  }
+
+  // "stop": the milliseconds the harness measured, -1 when it did not answer.
+  long Stop() {
+    Send("stop");
+    const std::string line = WaitLine("stopped in ", 30000);
+    return line.empty() ? -1 : std::atol(line.c_str() + 11);
+  }
+
+  // The reader of its standard output goes away.
+  void CloseOutput() {
+    if (from_ >= 0) ::close(from_);
+    from_ = -1;
+  }
+
+  bool Alive() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return false;
+  }
+
+  // Ends its input and waits for it: its exit status, 128 + the signal that ended
+  // it, or -1 when it had to be killed after 20 s.
+  int Finish() {
+    if (to_ >= 0) ::close(to_);
+    to_ = -1;
+    if (pid_ > 0) {
+      int status = 0;
+      pid_t done = 0;
+      for (int i = 0; i < 2000 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+        // Its output is read meanwhile, so that a final write does not hold it.
+        if (from_ >= 0) {
+          WaitLine("\x01", 10);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+      if (done == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        status_ = -1;
+      } else {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      pid_ = -1;
+    }
+    CloseOutput();
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  int port_ = 0;
+  int status_ = 0;
+  std::string buffer_;
+};
+
+// A request from the loopback address source, with the receive time-out given.
+Reply GetFrom(int port, const std::string& path, const std::string& source, int timeout_seconds = 10) {
+  return Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n",
+                  timeout_seconds, source);
+}
+
+Reply PostSet(int port, const std::string& body, const std::string& source) {
+  return Exchange(port,
+                  "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\n\r\n" + body,
+                  10, source);
+}
+
+// The cameras of a status reply with their totals.
+std::map<std::string, unsigned> Totals(const std::string& body) {
+  Json::Value list;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::map<std::string, unsigned> totals;
+  if (!reader->parse(body.data(), body.data() + body.size(), &list, &errors) || !list.isArray()) return totals;
+  for (const Json::Value& item : list)
+    if (item.isObject()) totals[item["ip"].asString()] = item["totle"].asUInt();
+  return totals;
+}
+
+// Four cameras at 2 s a status call; the stop 0.5 s into a status request returns
+// within 3 s, and no status call starts after it.
+TEST(StatusBesideSlowCameras, StopDuringAStatusRequest) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start({"--status-ms", "2000"}));
+  const int port = harness.port();
+  auto request = std::async(std::launch::async, [port] { return GetFrom(port, "/get_device_status", "127.0.0.1", 30); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long took = harness.Stop();
+  std::printf("stop 0.5 s into a status request over 4 cameras at 2 s a call: %ld ms\n", took);
+  EXPECT_GE(took, 0);
+  EXPECT_LT(took, 3000);
+  const Reply reply = request.get();
+  EXPECT_TRUE(reply.status == 200 || reply.status == 503 || reply.status == 0) << reply.status;
+  const long calls = harness.Statuses();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(harness.Statuses(), calls) << "status calls after the stop returned";
+  EXPECT_LE(calls, 4);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Three status requests running over cameras at 2 s a call: a list, a set and a
+// status from another address are each answered within 1 s.
+TEST(StatusBesideSlowCameras, OtherRequestsAreAnsweredWithinASecond) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start({"--status-ms", "2000"}));
+  const int port = harness.port();
+  std::vector<std::future<Reply>> statuses;
+  for (int i = 0; i < 3; ++i)
+    statuses.push_back(
+        std::async(std::launch::async, [port] { return GetFrom(port, "/get_device_status", "127.0.0.1", 60); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  struct Timed {
+    const char* what;
+    std::function<Reply()> send;
+  };
+  const std::vector<Timed> requests = {
+      {"list", [port] { return GetFrom(port, "/get_device_list", "127.0.0.9", 30); }},
+      {"set", [port] { return PostSet(port, R"({"list":[{"dev_addr":"127.0.0.2","x":5}]})", "127.0.0.9"); }},
+      {"status", [port] { return GetFrom(port, "/get_device_status", "127.0.0.9", 30); }},
+  };
+  for (const Timed& timed : requests) {
+    SCOPED_TRACE(timed.what);
+    const Clock::time_point begin = Clock::now();
+    const Reply reply = timed.send();
+    const long took = MillisecondsSince(begin);
+    std::printf("%s beside three status requests: %ld ms\n", timed.what, took);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_LT(took, 1000);
+    if (std::string(timed.what) == "set") {
+      EXPECT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
+    }
+  }
+  for (auto& status : statuses) EXPECT_EQ(status.get().status, 200);
+  EXPECT_GE(harness.Stop(), 0);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Sixteen clients asking three times each within 6 s cost each of the four
+// cameras at most three status calls (once per 5 s), and the answers come to
+// hold every camera's counts.
+TEST(StatusBesideSlowCameras, ManyClientsCostFewCameraCalls) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start());
+  const int port = harness.port();
+  const Clock::time_point begin = Clock::now();
+  std::vector<std::thread> clients;
+  std::mutex replies_lock;
+  std::vector<std::map<std::string, unsigned>> last;
+  int answered = 0;
+  for (int client = 0; client < 16; ++client) {
+    clients.emplace_back([&, client] {
+      const std::string source = "127.0.0." + std::to_string(10 + client);
+      std::map<std::string, unsigned> totals;
+      for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(2500 * round + 20 * client));
+        const Reply reply = GetFrom(port, "/get_device_status", source, 30);
+        std::lock_guard<std::mutex> guard(replies_lock);
+        answered += reply.status == 200 ? 1 : 0;
+        if (round == 2) last.push_back(Totals(reply.body));
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const long took = MillisecondsSince(begin);
+  const long calls = harness.Statuses();
+  std::printf("16 clients x 3 status requests in %ld ms: %ld status calls for 4 cameras\n", took, calls);
+  EXPECT_EQ(answered, 48);
+  EXPECT_LT(took, 6000);
+  EXPECT_LE(calls, 12);
+  const std::map<std::string, unsigned> all = {
+      {"127.0.0.2", 20}, {"127.0.0.3", 30}, {"127.0.0.4", 40}, {"127.0.0.5", 50}};
+  for (const auto& totals : last) EXPECT_EQ(totals, all);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Standard output a pipe whose reader has gone: the list is answered and the
+// program lives on.
+TEST(DeviceListEcho, ReaderGone) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start());
+  const int port = harness.port();
+  harness.CloseOutput();
+  for (int i = 0; i < 3; ++i) {
+    const Reply reply = GetFrom(port, "/get_device_list", "127.0.0.1");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("127.0.0.5"), std::string::npos);
+  }
+  EXPECT_TRUE(harness.Alive());
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Standard output a pipe that nobody reads: 250 lists, each answered within 1 s,
+// then a status within 1 s, and the stop within 1.5 s.
+TEST(DeviceListEcho, OutputNeverRead) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start());
+  const int port = harness.port();
+  long slowest = 0;
+  for (int i = 0; i < 250; ++i) {
+    const Clock::time_point begin = Clock::now();
+    const Reply reply = GetFrom(port, "/get_device_list", "127.0.0.1", 3);
+    const long took = MillisecondsSince(begin);
+    slowest = std::max(slowest, took);
+    ASSERT_EQ(reply.status, 200) << "list " << i + 1 << " after " << took << " ms";
+    ASSERT_LT(took, 1000) << "list " << i + 1;
+  }
+  const Clock::time_point begin = Clock::now();
+  const Reply status = GetFrom(port, "/get_device_status", "127.0.0.1", 3);
+  const long status_took = MillisecondsSince(begin);
+  EXPECT_EQ(status.status, 200);
+  EXPECT_LT(status_took, 1000);
+  // The answer comes once the test reads the output again; the time is the
+  // harness's own.
+  const long stop = harness.Stop();
+  std::printf("output never read: 250 lists, the slowest %ld ms; status %ld ms; stop %ld ms\n", slowest,
+              status_took, stop);
+  EXPECT_GE(stop, 0);
+  EXPECT_LT(stop, 1500);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// The service in this process, on 127.0.0.1, over a fake SDK whose status calls
+// the test shapes.
+class StatusFakeSdk : public FakeSdk {
+ public:
+  int RootGetParkingStatus(const char* ip, KX_PARKING_STATUS* status) override {
+    Record("RootGetParkingStatus", Text(ip));
+    return on_status ? on_status(ip, status) : -1;
+  }
+  std::function<int(const std::string&, KX_PARKING_STATUS*)> on_status;
+};
+
+class StatusServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+      DeviceEntry entry;
+      std::snprintf(entry.relation.dev_addr, sizeof entry.relation.dev_addr, "%s", address);
+      entry.online = 1;
+      devices_.Append(entry);
+    }
+    service_.attach(&devices_);
+    service_.server().SetBindAddress("127.0.0.1");
+    service_.server().SetDocumentRoot(KXDEMO_WEB_ROOT);
+  }
+  void TearDown() override { service_.stop(); }
+  int Calls(const std::string& address) {
+    int n = 0;
+    for (const FakeSdk::Call& call : sdk_.Calls()) n += call.name == "RootGetParkingStatus" && call.args == address;
+    return n;
+  }
+
+  StatusFakeSdk sdk_;
+  DeviceListStoreAccess devices_;
+  DevicePositionService service_{sdk_};
+};
+
+// One silent camera (its status call does not return until the end) beside three
+// answering ones: their counts, which carry the time of their read, are never
+// more than about 6 s old, each is read at most once per 5 s, and the silent one
+// is left out.
+TEST_F(StatusServiceTest, ASilentCameraHoldsNobodyBack) {
+  const Clock::time_point begin = Clock::now();
+  std::mutex gate_lock;
+  std::condition_variable gate_changed;
+  bool open = false;
+  sdk_.on_status = [&](const std::string& ip, KX_PARKING_STATUS* status) {
+    if (ip == "127.0.0.2") {
+      std::unique_lock<std::mutex> guard(gate_lock);
+      gate_changed.wait(guard, [&] { return open; });
+      return -1;
+    }
+    *status = KX_PARKING_STATUS{};
+    status->total = static_cast<std::int32_t>(MillisecondsSince(begin));
+    return 0;
+  };
+  ASSERT_TRUE(service_.start(0));
+  const int port = service_.server().BoundPort();
+  std::map<std::string, long> oldest;
+  std::map<std::string, long> first_seen;
+  bool silent_listed = false;
+  long slowest = 0;
+  long first_answer = -1;  // when the first request was answered
+  while (MillisecondsSince(begin) < 11000) {
+    const Clock::time_point asked = Clock::now();
+    const Reply reply = GetFrom(port, "/get_device_status", "127.0.0.1");
+    slowest = std::max(slowest, MillisecondsSince(asked));
+    const long now = MillisecondsSince(begin);
+    if (first_answer < 0) first_answer = now;
+    for (const auto& camera : Totals(reply.body)) {
+      if (camera.first == "127.0.0.2") silent_listed = true;
+      if (!first_seen.count(camera.first)) first_seen[camera.first] = now;
+      oldest[camera.first] = std::max(oldest[camera.first], now - static_cast<long>(camera.second));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  const int silent_calls = Calls("127.0.0.2");
+  {
+    std::lock_guard<std::mutex> guard(gate_lock);
+    open = true;
+  }
+  gate_changed.notify_all();
+  // The silent camera's reader leaves the gate before the gate goes.
+  service_.stop();
+  EXPECT_FALSE(silent_listed);
+  EXPECT_LT(slowest, 1000) << "ms for a status request";
+  for (const char* address : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    SCOPED_TRACE(address);
+    ASSERT_TRUE(first_seen.count(address));
+    std::printf("%s: first listed %ld ms after the first answer, its counts at most %ld ms old, %d reads in 11 s\n",
+                address, first_seen[address] - first_answer, oldest[address], Calls(address));
+    EXPECT_LT(first_seen[address] - first_answer, 1500);
+    EXPECT_LE(oldest[address], 6500);
+    EXPECT_LE(Calls(address), 3);
+  }
+  EXPECT_EQ(silent_calls, 1);
+}
+
+// Reading starts with the first status request, not with start(), and pauses
+// once no status request has come for the idle time (shortened here to 1 s, the
+// period to 200 ms); the next request resumes it.
+TEST_F(StatusServiceTest, ReadingFollowsTheRequests) {
+  std::atomic<int> reads{0};
+  sdk_.on_status = [&](const std::string&, KX_PARKING_STATUS* status) {
+    ++reads;
+    *status = KX_PARKING_STATUS{};
+    return 0;
+  };
+  service_.setStatusTiming(200, 1000);
+  ASSERT_TRUE(service_.start(0));
+  const int port = service_.server().BoundPort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(reads, 0) << "reads before any status request";
+  EXPECT_EQ(GetFrom(port, "/get_device_status", "127.0.0.1").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const int after_idle = reads;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(reads, after_idle) << "reads after the idle time";
+  // About five rounds of four cameras in the second after the request; at most
+  // one read per camera per period.
+  EXPECT_GE(after_idle, 8);
+  EXPECT_LE(after_idle, 4 * (1000 / 200 + 2));
+  EXPECT_EQ(GetFrom(port, "/get_device_status", "127.0.0.1").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(reads, after_idle) << "reads after a new request";
+  // The stop wakes the idle readers at once.
+  const Clock::time_point stopping = Clock::now();
+  service_.stop();
+  EXPECT_LT(MillisecondsSince(stopping), 1000);
+}
+
+}  // namespace
