@@ -199,7 +199,7 @@ bool DevicePositionService::start(int port) {
   stopping_ = false;
   server_.SetPort(port);
   server_.SetCallback(&DevicePositionService::OnRequest, this,
-                      {"/get_device_list", "/set_device_list", "/get_device_status"});
+                      {"/get_device_list", "/set_device_list", "/get_device_status"}, {"/set_device_list"});
   return server_.Start();
 }
 
