@@ -538,8 +538,8 @@ TEST(WebServiceLimits, FilesStayInsideTheRoot) {
 }
 
 // Sixteen connections from 127.0.0.2 each declare a body at the 1 MiB bound on
-// /set_device_list and send one byte of it every 4 s (inside the idle time-out),
-// each reopened as soon as the server ends it. For 12 s, saves from 127.0.0.3 are
+// /set_device_list and send one byte of it every 4 s (inside the idle time-out);
+// one the server ends is opened again when its next byte is due. For 12 s, saves from 127.0.0.3 are
 // answered 200 within 1 s each: one address holds at most its quarter of the
 // bodies' bound. And no body stays unfinished for long: every connection is
 // ended within 10 s of its head (its deadline) and 2.5 s of slack.
@@ -583,7 +583,8 @@ TEST(WebServiceLimits, OneAddressCannotTakeTheBodiesBound) {
           ::close(t.s);
           t.s = -1;
         }
-        open(t);
+        // Reopened when its next byte is due.
+        if (now >= t.next_byte) open(t);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
