@@ -95,7 +95,7 @@ class CWebServer {
   // The bodies one client address may hold at once: a quarter of the bound, so
   // that one address (a client that declares large bodies and sends them slowly,
   // each connection within the idle time-out) leaves the others three quarters of
-  // it, room for dozens of bodies at the bound.
+  // it, room for twelve bodies at the bound.
   static constexpr std::size_t kMaxHeldBodyBytesPerAddress = kMaxHeldBodyBytes / 4;
   // A body must be whole this long after its head (its connection is closed
   // otherwise), so that a body sent a byte at a time, inside the idle time-out,
