@@ -50,7 +50,8 @@ CWebServer* Server() {
     // A request cut short holds its connection until the idle time-out.
     created->SetIdleTimeout(1);
     created->SetDocumentRoot(root);
-    created->SetCallback(&Answer, nullptr, {"/get_device_list", "/set_device_list", "/missing"});
+    created->SetCallback(&Answer, nullptr, {"/get_device_list", "/set_device_list", "/missing"},
+                         {"/set_device_list"});
     if (!created->Start()) std::abort();
     return created;
   }();
@@ -58,9 +59,11 @@ CWebServer* Server() {
 }
 
 // Sends the bytes from a loopback address of its own (so that connections the
-// server still holds never reach the limit per address), ends the sending side
-// and reads until the server closes, or until `quiet_ms` pass without a byte;
-// then resets the connection, so that the server lets it go at once.
+// server still holds never reach the limit per address) and reads until the
+// server closes, or until `quiet_ms` pass without a byte; then resets the
+// connection, so that the server lets it go at once. The sending side stays open
+// while the reply is awaited: the server drops a request whose client has closed
+// it before the callback.
 int Connect(int port) {
   static unsigned next = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -97,7 +100,6 @@ std::string Exchange(int port, const char* data, std::size_t size, int quiet_ms)
       const ssize_t n = ::send(s, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) sent += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = size;
-      if (sent == size) ::shutdown(s, SHUT_WR);
     }
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(s, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reply.find(kSecret) != std::string::npos) std::abort();
   // The server still serves a page (three tries of 2 s, so that a moment's stall
   // of a loaded machine does not count).
-  static const char kPlain[] = "GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n";
+  static const char kPlain[] = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   std::string plain;
   for (int attempt = 0; attempt < 3 && plain.find("<html>index</html>") == std::string::npos; ++attempt)
     plain = Exchange(port, kPlain, sizeof kPlain - 1, 2000);

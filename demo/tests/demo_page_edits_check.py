@@ -122,6 +122,12 @@ class StandIn:
                 text = "[" + ",".join(styled(e) for e in self.entries) + "]" if self.entries else "[]"
             return self.reply(request, text)
         if path == "/set_device_list":
+            # As the service: only a POST of JSON changes anything.
+            if request.command != "POST":
+                return self.reply(request, "Method Not Allowed", 405, "text/plain")
+            kind = (request.headers.get("Content-Type") or "").split(";")[0].strip().lower()
+            if kind != "application/json":
+                return self.reply(request, "Unsupported Media Type", 415, "text/plain")
             return self.reply(request, self.set(body))
         if path == "/get_device_status":
             return self.reply(request, self.status())

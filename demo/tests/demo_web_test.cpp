@@ -748,11 +748,13 @@ TEST(ServiceMemory, SetsHoldLittle) {
   Harness harness;
   const int port = harness.port();
   ASSERT_GT(port, 0);
-  const auto post = [port](const std::string& body) {
+  // Each client from an address of its own: one address holds at most a quarter
+  // of the bodies' bound.
+  const auto post = [port](const std::string& body, const std::string& source = "127.0.0.1") {
     return Exchange(port,
                     "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-                    120);
+                    120, source);
   };
   EXPECT_EQ(post(R"({"list":[{"dev_addr":"127.0.0.2","x":1}]})").status, 200);
   const Harness::Memory start = harness.Measure();
@@ -783,7 +785,9 @@ TEST(ServiceMemory, SetsHoldLittle) {
   for (int client = 0; client < 8; ++client) {
     clients.emplace_back([&, client] {
       for (int round = 0; round < 8; ++round) {
-        const int status = post(bodies[static_cast<std::size_t>((client + round) % 4)]).status;
+        const int status =
+            post(bodies[static_cast<std::size_t>((client + round) % 4)], "127.0.0." + std::to_string(10 + client))
+                .status;
         std::lock_guard<std::mutex> guard(statuses_lock);
         ++statuses[status];
       }
@@ -879,7 +883,8 @@ TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   const int port = Start();
   const std::string set = R"({"list":[{"dev_addr":"127.0.0.2","x":5,"y":6}]})";
   const std::string big = set + std::string(2 * 1024 * 1024, ' ');
-  const std::string head = "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string head =
+      "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
   const std::string length = "Content-Length: " + std::to_string(big.size()) + "\r\n";
   std::string chunks;
   for (std::size_t at = 0; at < big.size(); at += 65536) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -76,8 +77,10 @@ struct Pushed {
   std::size_t sent = 0;
 };
 
-// Sends until the server answers or closes, or `sending_for` has passed; then ends
-// its side of the connection and reads the reply.
+// Sends until the server answers or closes, or `sending_for` has passed; then
+// reads the reply, having ended its side of the connection when it was cut short
+// (a request sent whole keeps it open: the server drops a request whose client
+// has closed its side).
 Pushed Push(int port, const std::string& first, const std::string& more, Clock::duration sending_for) {
   Pushed pushed;
   const int s = ConnectLoopback(port, 30);
@@ -103,7 +106,7 @@ Pushed Push(int port, const std::string& first, const std::string& more, Clock::
       pushed.sent += static_cast<std::size_t>(n);
     }
   }
-  ::shutdown(s, SHUT_WR);
+  if (at != piece->size() || !more.empty()) ::shutdown(s, SHUT_WR);
   pushed.reply = ReadReply(s);
   ::close(s);
   return pushed;
@@ -451,7 +454,8 @@ class WebServerThreads : public ::testing::Test {
     server_.SetBindAddress("127.0.0.1");
     server_.SetDocumentRoot(root_.path());
     server_.SetCallback(&CallbackLog::Handle, &log_,
-                        {"/hold", "/slow", "/drip", "/q1", "/q2", "/q3", "/get_device_list", "/set_device_list"});
+                        {"/hold", "/slow", "/drip", "/q1", "/q2", "/q3", "/get_device_list", "/set_device_list"},
+                        {"/set_device_list"});
     ASSERT_TRUE(server_.Start());
     port_ = server_.BoundPort();
   }
@@ -701,34 +705,112 @@ using WebServerRequests = WebServerThreads;
 // client sends no body and gets the refusal within 3 s (a server that waited for
 // the body would answer at its 5-s read time-out at the earliest). A client that
 // asks to continue first gets the refusal in place of 100. None reaches the
-// callback.
+// callback. The change path takes only POST with a JSON body; a foreign Host or
+// Origin is refused on every path.
 TEST_F(WebServerRequests, RefusalsComeFromTheHeadAlone) {
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   const std::string half_bound = "Content-Length: " + std::to_string(CWebServer::kMaxBodyBytes / 2) + "\r\n";
+  const std::string json = "Content-Type: application/json\r\n";
   struct Case {
     std::string head;
     int status;
+    const char* allow = "GET, HEAD, POST";  // for a 405
   };
   std::vector<Case> cases;
   for (const char* method : {"PUT", "PATCH", "DELETE", "OPTIONS", "PRI", "CONNECT", "TRACE"})
     cases.push_back({method + std::string(" /set_device_list") + host + half_bound, 405});
   const std::string post = "POST /set_device_list" + host;
-  cases.push_back({post + "Content-Length: 2097152\r\n", 413});
-  cases.push_back({post + "Content-Encoding: gzip\r\n" + half_bound, 415});
-  cases.push_back({post + "content-encoding: identity\r\n" + half_bound, 415});
+  cases.push_back({post + json + "Content-Length: 2097152\r\n", 413});
+  cases.push_back({post + json + "Content-Encoding: gzip\r\n" + half_bound, 415});
+  cases.push_back({post + json + "content-encoding: identity\r\n" + half_bound, 415});
   cases.push_back({post + "Content-Type: Multipart/Form-Data; boundary=B\r\n" + half_bound, 415});
   cases.push_back({post + "Content-Type: multipart/mixed; boundary=B\r\nTransfer-Encoding: chunked\r\n", 415});
+  for (const char* type : {"text/plain;charset=UTF-8", "application/x-www-form-urlencoded", "application/jsonp",
+                           "application/json-patch+json", "text/json", ""})
+    cases.push_back({post + "Content-Type: " + type + "\r\n" + half_bound, 415});
+  cases.push_back({post + half_bound, 415});
+  cases.push_back({post + json + json + half_bound, 415});
+  cases.push_back({"GET /set_device_list" + host + json + half_bound, 405, "POST"});
+  cases.push_back({"HEAD /set_device_list" + host + json, 405, "POST"});
+  cases.push_back({"POST /set_device_list HTTP/1.1\r\nHost: evil.example\r\n" + json + half_bound, 403});
+  cases.push_back({post + "Origin: http://evil.example\r\n" + json + half_bound, 403});
+  cases.push_back({"GET /page.html HTTP/1.1\r\nHost: evil.example\r\n", 403});
   for (const Case& c : cases) {
     for (const char* expect : {"", "Expect: 100-continue\r\n"}) {
       SCOPED_TRACE(c.head + expect);
       const Reply reply = Exchange(port_, c.head + expect + "\r\n", 3);
       EXPECT_EQ(reply.status, c.status);
       if (c.status == 405) {
-        EXPECT_EQ(reply.Header("Allow"), "GET, HEAD, POST");
+        EXPECT_EQ(reply.Header("Allow"), c.allow);
       }
     }
   }
   EXPECT_EQ(log_.Calls(), 0u);
+}
+
+// A Host must name this machine: an address literal (IPv4, or IPv6 in brackets),
+// "localhost" or the machine's own name (with its domain, without, or with
+// ".local"), in any case and with any port; else 403, for a file and for the
+// callback alike. An Origin must be the Host's own http origin (port 80 when none
+// is given). A request without Host (HTTP/1.0) is served, unless it has an Origin.
+TEST_F(WebServerRequests, OnlyRequestsThatNameThisServiceAreServed) {
+  root_.Write("page.html", "<p>page</p>");
+  char machine[256] = {};
+  ASSERT_EQ(::gethostname(machine, sizeof machine - 1), 0);
+  const std::string full = machine;
+  const std::string bare = full.substr(0, full.find('.'));
+  std::string upper = bare;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string headers;  // Host and Origin lines, "" for neither
+    int status;
+    const char* version = "HTTP/1.1";
+  };
+  const std::vector<Case> cases = {
+      {"Host: 127.0.0.1\r\n", 200},
+      {"Host: 10.1.2.3:8080\r\n", 200},
+      {"Host: [::1]:8080\r\n", 200},
+      {"Host: [fe80::1]\r\n", 200},
+      {"Host: localhost:80\r\n", 200},
+      {"Host: LocalHost\r\n", 200},
+      {"Host: " + full + ":8080\r\n", 200},
+      {"Host: " + bare + "\r\n", 200},
+      {"Host: " + upper + ".local:8080\r\n", 200},
+      {"", 200, "HTTP/1.0"},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://127.0.0.1:8080\r\n", 200},
+      {"Host: localhost\r\nOrigin: http://LOCALHOST:80\r\n", 200},
+      {"Host: 127.0.0.1:80\r\nOrigin: http://127.0.0.1\r\n", 200},
+      {"Host: [::1]:8080\r\nOrigin: http://[::1]:8080\r\n", 200},
+      {"Host: rebind.example:8080\r\n", 403},
+      {"Host: 127.0.0.1.rebind.example\r\n", 403},
+      {"Host: localhost.rebind.example\r\n", 403},
+      {"Host: " + bare + ".rebind.example\r\n", 403},
+      {"Host: 127.0.0.1:8080:80\r\n", 403},
+      {"Host: 127.0.0.1:99999\r\n", 403},
+      {"Host: [::1\r\n", 403},
+      {"Host: [rebind.example]\r\n", 403},
+      {"Host: user@127.0.0.1\r\n", 403},
+      {"Host: \r\n", 403},
+      {"Host: 127.0.0.1\r\nHost: rebind.example\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://rebind.example:8080\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://127.0.0.1:8081\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://127.0.0.1\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: https://127.0.0.1:8080\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: null\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://127.0.0.1:8080/page\r\n", 403},
+      {"Host: 127.0.0.1:8080\r\nOrigin: http://127.0.0.1:8080\r\nOrigin: http://127.0.0.1:8080\r\n", 403},
+      {"Origin: http://127.0.0.1\r\n", 403, "HTTP/1.0"},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"/page.html", "/get_device_list"}) {
+      SCOPED_TRACE(std::string(path) + " " + c.version + " " + c.headers);
+      const Reply reply =
+          Exchange(port_, "GET " + std::string(path) + " " + c.version + "\r\n" + c.headers + "\r\n", 3);
+      EXPECT_EQ(reply.status, c.status);
+    }
+  }
+  EXPECT_EQ(log_.Calls(), static_cast<std::size_t>(std::count_if(
+                              cases.begin(), cases.end(), [](const Case& c) { return c.status == 200; })));
 }
 
 // The head may take the connection's memory less the server's own records: a head
@@ -746,7 +828,7 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
     int status;
   };
   const std::vector<Case> cases = {
-      {{line, "Host: a\r", "\n", "\r", "\n"}, 200},
+      {{line, "Host: localhost\r", "\n", "\r", "\n"}, 200},
       {{line + "X: a\n", "\n"}, 200},
       {{head}, 200},
       {{head.substr(0, head.size() - 2), over}, 431},
@@ -793,6 +875,7 @@ TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(log_.LastBody(), "{\"list\":1");
   reply = Exchange(port_, "POST /set_device_list" + host +
+                              "Content-Type: application/json; charset=utf-8\r\n"
                               "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"li\r\n5\r\nst\":2\r\n0\r\n\r\n");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(log_.LastBody(), "{\"list\":2");

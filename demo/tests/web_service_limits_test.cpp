@@ -266,6 +266,24 @@ Reply GetFrom(int port, const std::string& path, const std::string& source, int 
                   source);
 }
 
+// A set of one camera's nodes, as the page posts it, from `source` with the
+// given header lines (Host among them).
+std::string SetRequest(const std::string& headers, const std::string& node = "127.0.0.9") {
+  const std::string body = R"({"list":[{"dev_addr":"127.0.0.2","x":1,"y":2,"dis_addrs":{"dis_addr":[{"s_addr":")" +
+                           node + R"(","pos":0}]}}]})";
+  return "POST /set_device_list HTTP/1.1\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+// The camera writes made so far (lines of the answer to "writes"; lists echoed
+// meanwhile are left out).
+std::vector<std::string> CameraWrites(Harness& harness) {
+  std::vector<std::string> writes;
+  for (const std::string& line : harness.Writes())
+    if (line.compare(0, 4, "127.") == 0) writes.push_back(line);
+  return writes;
+}
+
 // 200 idle connections and 64 that send a byte every 4 s, reopened as the server
 // closes them, all from 127.0.0.2: a GET of a file from 127.0.0.3 is answered
 // within 1 s, right after they are opened and again after a round of reopening.
@@ -401,7 +419,7 @@ TEST(WebServiceLimits, LongRequestTextsNeedNoDeepStack) {
 // A set whose camera write takes 3 s is at the camera, with 20 status requests
 // waiting behind it: a GET of a file is answered at once all the same (within 1 s,
 // where it used to wait for the write), and the status requests are answered
-// after the write.
+// (from the counts known so far) after the write.
 TEST(WebServiceLimits, FilesAreServedBesideASlowCameraWrite) {
   WebFolder folder;
   Harness harness;
@@ -440,7 +458,7 @@ TEST(WebServiceLimits, FilesAreServedBesideASlowCameraWrite) {
   for (auto& status : statuses) {
     const Reply answer = status.get();
     EXPECT_EQ(answer.status, 200);
-    EXPECT_NE(answer.body.find("\"totle\" : 50"), std::string::npos);
+    EXPECT_EQ(answer.body.front(), '[') << answer.body;
   }
   EXPECT_EQ(harness.Finish(), 0);
 }
@@ -484,8 +502,8 @@ TEST(WebServiceLimits, RangesAreIgnored) {
   EXPECT_EQ(reply.body, "<html>index</html>");
   const std::string body = R"({"list":[{"dev_addr":"127.0.0.2","x":7,"y":8}]})";
   reply = Exchange(port,
-                   "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n" + range +
-                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                   "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                       range + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
                    10, "127.0.0.2");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"all done\",\n   \"state\" : 200\n}\n");
@@ -516,6 +534,178 @@ TEST(WebServiceLimits, FilesStayInsideTheRoot) {
     EXPECT_EQ(reply.body.find("index"), std::string::npos);
   }
   EXPECT_EQ(GetFrom(harness.port(), "/", "127.0.0.2").body, "<html>index</html>");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Sixteen connections from 127.0.0.2 each declare a body at the 1 MiB bound on
+// /set_device_list and send one byte of it every 4 s (inside the idle time-out);
+// one the server ends is opened again when its next byte is due. For 12 s, saves from 127.0.0.3 are
+// answered 200 within 1 s each: one address holds at most its quarter of the
+// bodies' bound. And no body stays unfinished for long: every connection is
+// ended within 10 s of its head (its deadline) and 2.5 s of slack.
+TEST(WebServiceLimits, OneAddressCannotTakeTheBodiesBound) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root()));
+  const int port = harness.port();
+  const std::string head = "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                           "Content-Length: 1048576\r\n\r\n";
+  struct Trickler {
+    int s = -1;
+    Clock::time_point opened;
+    Clock::time_point next_byte;
+  };
+  std::vector<Trickler> tricklers(16);
+  std::atomic<bool> quit{false};
+  std::atomic<long> longest_ms{0};  // the longest a connection stayed open after its head
+  const auto open = [&](Trickler& t) {
+    t.s = ConnectLoopback(port, 5, "127.0.0.2");
+    t.opened = Clock::now();
+    t.next_byte = t.opened + std::chrono::seconds(4);
+    if (t.s >= 0) ::send(t.s, head.data(), head.size(), MSG_NOSIGNAL);
+  };
+  for (Trickler& t : tricklers) open(t);
+  std::thread trickle([&] {
+    while (!quit) {
+      for (Trickler& t : tricklers) {
+        const Clock::time_point now = Clock::now();
+        if (t.s >= 0) {
+          const long open_ms = static_cast<long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(now - t.opened).count());
+          if (!Ended(t.s)) {
+            longest_ms = std::max<long>(longest_ms, open_ms);
+            if (now >= t.next_byte) {
+              ::send(t.s, "[", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+              t.next_byte += std::chrono::seconds(4);
+            }
+            continue;
+          }
+          ::close(t.s);
+          t.s = -1;
+        }
+        // Reopened when its next byte is due.
+        if (now >= t.next_byte) open(t);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const Clock::time_point begin = Clock::now();
+  int saves = 0;
+  std::string failed;  // "status after ms, at ms" of each save not answered 200 within 1 s
+  long slowest = 0;
+  while (Clock::now() - begin < std::chrono::seconds(12)) {
+    const Clock::time_point sent = Clock::now();
+    const Reply reply = Exchange(port, SetRequest("Host: 127.0.0.1\r\nContent-Type: application/json\r\n"), 5,
+                                 "127.0.0.3");
+    const long took = MillisecondsSince(sent);
+    slowest = std::max(slowest, took);
+    if (reply.status != 200 || took >= 1000)
+      failed += " " + std::to_string(reply.status) + " after " + std::to_string(took) + " ms, at " +
+                std::to_string(MillisecondsSince(begin) - took) + " ms;";
+    ++saves;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(failed, "") << "of " << saves << " saves from another address; the slowest took " << slowest << " ms";
+  // Past the first heads' deadline, with slack.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  quit = true;
+  trickle.join();
+  for (const Trickler& t : tricklers) ::close(t.s);
+  RecordProperty("slowest_save_ms", static_cast<int>(slowest));
+  RecordProperty("longest_unfinished_body_ms", static_cast<int>(longest_ms.load()));
+  EXPECT_GE(saves, 8);
+  EXPECT_LT(longest_ms, 12500) << "ms that a body stayed unfinished after its head";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Only a request from the page's own origin changes a camera. Each request of the
+// table is refused from its head and writes nothing: the cross-site post (a
+// foreign Host and Origin and a content type a form may send), each of those
+// alone, a "null" origin, and a GET with a body; files and the list are not
+// served for a foreign Host either. A post from the page's own origin is applied.
+TEST(WebServiceLimits, OnlyThePagesOwnOriginChangesACamera) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--cameras", "127.0.0.2"}));
+  const int port = harness.port();
+  const std::string own = "127.0.0.1:" + std::to_string(port);
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the cross-site post",
+       SetRequest("Host: rebind.example:" + std::to_string(port) +
+                      "\r\nOrigin: http://evil.example\r\nContent-Type: text/plain;charset=UTF-8\r\n",
+                  "6.6.6.6"),
+       403},
+      {"text/plain from the own origin",
+       SetRequest("Host: " + own + "\r\nOrigin: http://" + own + "\r\nContent-Type: text/plain;charset=UTF-8\r\n"),
+       415},
+      {"no content type", SetRequest("Host: " + own + "\r\n"), 415},
+      {"a foreign Host", SetRequest("Host: rebind.example:" + std::to_string(port) + "\r\n" + json), 403},
+      {"a foreign Origin", SetRequest("Host: " + own + "\r\nOrigin: http://evil.example\r\n" + json), 403},
+      {"the own host on another port",
+       SetRequest("Host: " + own + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port + 1) + "\r\n" + json), 403},
+      {"a null Origin", SetRequest("Host: " + own + "\r\nOrigin: null\r\n" + json), 403},
+      {"a GET with a body", "GET" + SetRequest("Host: " + own + "\r\n" + json).substr(4), 405},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = CameraWrites(harness).size();
+    const Reply reply = Exchange(port, c.request, 10, "127.0.0.2");
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    EXPECT_EQ(CameraWrites(harness).size(), before) << "camera writes";
+  }
+  for (const char* path : {"/get_device_list", "/index.html"}) {
+    SCOPED_TRACE(path);
+    const Reply reply =
+        GetFrom(port, path, "127.0.0.2", 10, "Host: rebind.example:" + std::to_string(port) + "\r\n");
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_EQ(reply.body.find("127.0.0.2"), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find("index"), std::string::npos) << reply.body;
+  }
+  const Reply applied = Exchange(
+      port, SetRequest("Host: " + own + "\r\nOrigin: http://" + own + "\r\n" + json), 10, "127.0.0.2");
+  EXPECT_EQ(applied.status, 200);
+  EXPECT_NE(applied.body.find("all done"), std::string::npos) << applied.body;
+  const std::vector<std::string> writes = CameraWrites(harness);
+  EXPECT_EQ(writes, std::vector<std::string>{"127.0.0.2 127.0.0.9:0"});
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// A set holds the worker in a camera write of 500 ms; ten sets are sent behind it
+// and given up (their clients close) while they wait. They cost no camera write:
+// at most two writes in all.
+TEST(WebServiceLimits, RequestsGivenUpCallNoCamera) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--write-ms", "500"}));
+  const int port = harness.port();
+  const std::string set = SetRequest("Host: 127.0.0.1\r\nContent-Type: application/json\r\n");
+  auto first = std::async(std::launch::async, [&] { return Exchange(port, set, 30, "127.0.0.2"); });
+  std::vector<std::string> writes;
+  for (int i = 0; i < 500 && writes.empty(); ++i) {
+    writes = CameraWrites(harness);
+    if (writes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(writes.size(), 1u);
+  std::vector<int> given_up;
+  for (int n = 0; n < 10; ++n) {
+    const int s = ConnectLoopback(port, 5, "127.0.0.3");
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(::send(s, set.data(), set.size(), MSG_NOSIGNAL), static_cast<ssize_t>(set.size()));
+    given_up.push_back(s);
+  }
+  // Time for the server to read them whole; then the clients leave.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const int s : given_up) ::close(s);
+  EXPECT_EQ(first.get().status, 200);
+  // A list sent behind them is answered once every request before it was taken.
+  EXPECT_EQ(GetFrom(port, "/get_device_list", "127.0.0.4", 30).status, 200);
+  EXPECT_LE(CameraWrites(harness).size(), 2u) << "camera writes";
   EXPECT_EQ(harness.Finish(), 0);
 }
 

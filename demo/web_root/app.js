@@ -344,7 +344,8 @@ async function save() {
       render(camera);
     }
     const result = await fetchJson("/set_device_list",
-                                   { method: "POST", body: JSON.stringify({ list }) }, SAVE_LIMIT);
+                                   { method: "POST", headers: { "Content-Type": "application/json" },
+                                     body: JSON.stringify({ list }) }, SAVE_LIMIT);
     // A failure names the cameras not wholly saved ("a,b]"); "nodes_failed" names
     // those among them whose position was saved though their nodes were not
     // written. When the reply names anything else (an element by its place, a

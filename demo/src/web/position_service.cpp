@@ -390,7 +390,7 @@ bool DevicePositionService::start(int port) {
   readers_ = std::make_unique<StatusReaders>(sdk_, status_period_ms_, status_idle_ms_);
   server_.SetPort(port);
   server_.SetCallback(&DevicePositionService::OnRequest, this,
-                      {"/get_device_list", "/set_device_list", "/get_device_status"});
+                      {"/get_device_list", "/set_device_list", "/get_device_status"}, {"/set_device_list"});
   if (server_.Start()) return true;
   readers_.reset();
   return false;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -62,20 +64,35 @@ bool DecodePath(const char* raw, std::string* path) {
   return true;
 }
 
-// What the head says about the body, from every header line of the request.
-struct BodyHead {
+// What the head says about the request, from every header line.
+struct RequestHead {
   bool encoded = false;    // a Content-Encoding
   bool multipart = false;  // a Content-Type of multipart/..., in any case
   bool too_large = false;  // a Content-Length over the body bound
   std::size_t length = 0;  // the Content-Length, when within the bound
+  // Each header line of these, counted, and the value of the last.
+  int hosts = 0;
+  std::string host;
+  int origins = 0;
+  std::string origin;
+  int types = 0;
+  std::string type;
 };
 
 MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-  auto* head = static_cast<BodyHead*>(cls);
-  if (value == nullptr) return MHD_YES;
-  if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_ENCODING) == 0) {
+  auto* head = static_cast<RequestHead*>(cls);
+  if (value == nullptr) value = "";
+  if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
+    ++head->hosts;
+    head->host = value;
+  } else if (::strcasecmp(key, MHD_HTTP_HEADER_ORIGIN) == 0) {
+    ++head->origins;
+    head->origin = value;
+  } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_ENCODING) == 0) {
     head->encoded = true;
   } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_TYPE) == 0) {
+    ++head->types;
+    head->type = value;
     const char* type = value + std::strspn(value, " \t");
     if (::strncasecmp(type, "multipart/", 10) == 0) head->multipart = true;
   } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
@@ -92,6 +109,67 @@ MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* val
     if (!head->too_large) head->length = std::max(head->length, length);
   }
   return MHD_YES;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "host[:port]", the host a name or an IPv4 literal or a bracketed IPv6 literal
+// (kept with its brackets), the port 1 to 5 digits: false when malformed. The
+// port is -1 when none is given.
+bool SplitAuthority(const std::string& text, std::string* host, long* port) {
+  std::size_t end;
+  if (!text.empty() && text[0] == '[') {
+    end = text.find(']');
+    if (end == std::string::npos) return false;
+    ++end;
+  } else {
+    end = text.find(':');
+    if (end == std::string::npos) end = text.size();
+  }
+  *host = text.substr(0, end);
+  if (host->empty() || host->find_first_of("/?#@\\ \t") != std::string::npos) return false;
+  *port = -1;
+  if (end == text.size()) return true;
+  if (text[end] != ':') return false;
+  const std::string digits = text.substr(end + 1);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *port = std::atol(digits.c_str());
+  return *port <= 65535;
+}
+
+// Whether an Origin's value is the http origin of the host and port of a Host
+// header (the service serves plain http, so a port left out is 80 in both).
+// "null" (a sandboxed page, a file, a redirect across sites) is nobody's origin.
+bool SameOrigin(const std::string& origin, const std::string& host, long host_port) {
+  static const char kScheme[] = "http://";
+  if (::strncasecmp(origin.c_str(), kScheme, sizeof kScheme - 1) != 0) return false;
+  std::string origin_host;
+  long origin_port = -1;
+  if (!SplitAuthority(origin.substr(sizeof kScheme - 1), &origin_host, &origin_port)) return false;
+  return Lower(origin_host) == Lower(host) && (origin_port < 0 ? 80 : origin_port) == (host_port < 0 ? 80 : host_port);
+}
+
+// Whether a Content-Type is application/json, with parameters or without.
+bool IsJsonType(const std::string& value) {
+  static const char kJson[] = "application/json";
+  const std::size_t at = value.find_first_not_of(" \t");
+  if (at == std::string::npos || ::strncasecmp(value.c_str() + at, kJson, sizeof kJson - 1) != 0) return false;
+  const std::size_t after = value.find_first_not_of(" \t", at + sizeof kJson - 1);
+  return after == std::string::npos || value[after] == ';';
+}
+
+// Whether the client of a connection waiting for its turn has gone: it closed
+// its side (or reset the connection). A peek, without waiting and without taking
+// anything: bytes sent after the request (none are expected) leave it be.
+bool ClientGone(int fd) {
+  if (fd < 0) return false;
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 // The content type of a file, by its extension (in any case).
@@ -163,10 +241,11 @@ MHD_Result Send(MHD_Connection* connection, unsigned int status, MHD_Response* r
   return result;
 }
 
-// A short plain-text reply of the server's own.
-MHD_Result Refuse(MHD_Connection* connection, unsigned int status) {
+// A short plain-text reply of the server's own; a 405 names the methods allowed.
+MHD_Result Refuse(MHD_Connection* connection, unsigned int status, const char* allow = kServedMethods) {
   const char* text = "Not Found";
   switch (status) {
+    case MHD_HTTP_FORBIDDEN: text = "Forbidden"; break;
     case MHD_HTTP_METHOD_NOT_ALLOWED: text = "Method Not Allowed"; break;
     case MHD_HTTP_CONTENT_TOO_LARGE: text = "Payload Too Large"; break;
     case MHD_HTTP_UNSUPPORTED_MEDIA_TYPE: text = "Unsupported Media Type"; break;
@@ -176,7 +255,7 @@ MHD_Result Refuse(MHD_Connection* connection, unsigned int status) {
   MHD_Response* response =
       MHD_create_response_from_buffer(std::strlen(text), const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
   if (response != nullptr && status == MHD_HTTP_METHOD_NOT_ALLOWED)
-    MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, kServedMethods);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
   return Send(connection, status, response, "text/plain");
 }
 
@@ -185,14 +264,25 @@ MHD_Result Refuse(MHD_Connection* connection, unsigned int status) {
 // One request from its head to its completion.
 struct CWebServer::Exchange {
   MHD_Connection* connection = nullptr;
+  // The connection's socket, looked at by the worker before the callback.
+  int fd = -1;
+  // The client's address (its bytes), whose share of the bodies' bound the body
+  // counts against.
+  std::string address;
   WebRequest request;
   // The body bytes counted in held_body_bytes_ (its declared length at first).
   std::size_t held = 0;
   bool for_callback = false;
+  // When the body must be whole, and whether the connection's time-out was
+  // shortened to meet it.
+  std::chrono::steady_clock::time_point body_deadline;
+  bool deadline_armed = false;
   // Handed to the worker (its connection suspended until the reply is set).
   bool queued = false;
-  // Set under queue_lock_ before the connection is resumed.
+  // Set under queue_lock_ before the connection is resumed: the reply, or that
+  // the client had gone and the connection is closed without one.
   WebReply reply;
+  bool dropped = false;
 };
 
 // The library's callbacks, on the polling thread (completion also at Stop).
@@ -210,12 +300,17 @@ class CWebServer::Access {
       // A chunked body past the bound, or past the bodies' bound: the library sends
       // no reply in the middle of a body, so the connection is closed.
       if (size > kMaxBodyBytes - exchange->request.body.size()) return MHD_NO;
+      // A body past its deadline, likewise.
+      if (!ArmDeadline(server, connection, exchange)) return MHD_NO;
       if (!server->Hold(exchange, exchange->request.body.size() + size)) return MHD_NO;
       exchange->request.body.append(upload_data, size);
       return MHD_YES;
     }
     if (!exchange->for_callback) return MHD_YES;
     if (!exchange->queued) {
+      // The body is whole: the connection's usual time-out again, for the reply.
+      if (exchange->deadline_armed)
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, server->idle_timeout_seconds_);
       if (!server->Enqueue(exchange)) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
       return MHD_YES;
     }
@@ -223,6 +318,7 @@ class CWebServer::Access {
     WebReply reply;
     {
       std::lock_guard<std::mutex> guard(server->queue_lock_);
+      if (exchange->dropped) return MHD_NO;
       reply = std::move(exchange->reply);
     }
     MHD_Response* response =
@@ -235,7 +331,7 @@ class CWebServer::Access {
     auto* exchange = static_cast<Exchange*>(*context);
     if (exchange == nullptr) return;
     *context = nullptr;
-    server->held_body_bytes_ -= exchange->held;
+    server->Release(exchange);
     delete exchange;
     {
       std::lock_guard<std::mutex> guard(server->open_lock_);
@@ -257,9 +353,10 @@ class CWebServer::Access {
       ++server->open_requests_;
     }
     if (server->stopping_) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
-    if (!IsServed(method)) return Refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
-    BodyHead head;
+    RequestHead head;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &NoteHeader, &head);
+    if (!FromThisService(server, head)) return Refuse(connection, MHD_HTTP_FORBIDDEN);
+    if (!IsServed(method)) return Refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
     if (head.encoded || head.multipart) return Refuse(connection, MHD_HTTP_UNSUPPORTED_MEDIA_TYPE);
     if (head.too_large) return Refuse(connection, MHD_HTTP_CONTENT_TOO_LARGE);
 
@@ -268,7 +365,30 @@ class CWebServer::Access {
     if (decoded) {
       for (const std::string& served : server->paths_) {
         if (path != served) continue;
+        const auto& changes = server->change_paths_;
+        if (std::find(changes.begin(), changes.end(), path) != changes.end()) {
+          if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
+            return Refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED, MHD_HTTP_METHOD_POST);
+          if (head.types != 1 || !IsJsonType(head.type))
+            return Refuse(connection, MHD_HTTP_UNSUPPORTED_MEDIA_TYPE);
+        }
         exchange->for_callback = true;
+        if (const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+          exchange->fd = info->connect_fd;
+        if (const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+          const sockaddr* client = info->client_addr;
+          if (client != nullptr && client->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(client);
+            exchange->address.assign(reinterpret_cast<const char*>(&in->sin_addr), sizeof in->sin_addr);
+          } else if (client != nullptr && client->sa_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(client);
+            exchange->address.assign(reinterpret_cast<const char*>(&in6->sin6_addr), sizeof in6->sin6_addr);
+          }
+        }
+        exchange->body_deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kBodyDeadlineSeconds);
         // The body's declared length is taken from the bodies' bound at once.
         if (!server->Hold(exchange, head.length)) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
         exchange->request.body.reserve(head.length);
@@ -293,6 +413,35 @@ class CWebServer::Access {
     }
     return Send(connection, MHD_HTTP_OK, response, ContentType(path));
   }
+
+  // Whether the request comes from this service's own origin: Host names this
+  // service (or is absent) and Origin (when present) is the Host's.
+  static bool FromThisService(const CWebServer* server, const RequestHead& head) {
+    if (head.hosts > 1 || head.origins > 1) return false;
+    std::string host;
+    long port = -1;
+    if (head.hosts == 1 && (!SplitAuthority(head.host, &host, &port) || !server->NamesThisService(host))) return false;
+    // An origin is checked against the Host: without one it cannot be shown to be
+    // this service's.
+    if (head.origins == 1 && (head.hosts == 0 || !SameOrigin(head.origin, host, port))) return false;
+    return true;
+  }
+
+  // False once the exchange's body is past its deadline; otherwise shortens the
+  // connection's time-out (counted from its last traffic, just now) so that the
+  // library closes the connection by the deadline if the body is not whole by
+  // then, a second late at most.
+  static bool ArmDeadline(CWebServer* server, MHD_Connection* connection, Exchange* exchange) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        exchange->body_deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const auto seconds = static_cast<unsigned int>((left.count() + 999) / 1000);
+    if (seconds < server->idle_timeout_seconds_) {
+      MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, seconds);
+      exchange->deadline_armed = true;
+    }
+    return true;
+  }
 };
 
 CWebServer::~CWebServer() { Stop(); }
@@ -307,6 +456,16 @@ bool CWebServer::Start() {
   // The folder is checked, and held, before binding.
   root_fd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd_ < 0) return false;
+
+  own_names_.clear();
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') {
+    const std::string full = Lower(name);
+    const std::string bare = full.substr(0, full.find('.'));
+    for (const std::string& own : {full, bare, bare + ".local"})
+      if (!bare.empty() && std::find(own_names_.begin(), own_names_.end(), own) == own_names_.end())
+        own_names_.push_back(own);
+  }
 
   stopping_ = false;
   {
@@ -346,12 +505,40 @@ bool CWebServer::Start() {
 bool CWebServer::Hold(Exchange* exchange, std::size_t bytes) {
   if (bytes <= exchange->held) return true;
   const std::size_t more = bytes - exchange->held;
-  if (held_body_bytes_.fetch_add(more) + more > kMaxHeldBodyBytes) {
-    held_body_bytes_ -= more;
+  std::lock_guard<std::mutex> guard(held_lock_);
+  std::size_t& by_address = held_by_address_[exchange->address];
+  if (held_body_bytes_ + more > kMaxHeldBodyBytes || by_address + more > kMaxHeldBodyBytesPerAddress) {
+    if (by_address == 0) held_by_address_.erase(exchange->address);
     return false;
   }
+  held_body_bytes_ += more;
+  by_address += more;
   exchange->held = bytes;
   return true;
+}
+
+void CWebServer::Release(Exchange* exchange) {
+  if (exchange->held == 0) return;
+  std::lock_guard<std::mutex> guard(held_lock_);
+  held_body_bytes_ -= exchange->held;
+  const auto at = held_by_address_.find(exchange->address);
+  if (at != held_by_address_.end()) {
+    at->second -= exchange->held;
+    if (at->second == 0) held_by_address_.erase(at);
+  }
+  exchange->held = 0;
+}
+
+bool CWebServer::NamesThisService(const std::string& host) const {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1;
+  }
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return true;
+  const std::string name = Lower(host);
+  if (name == "localhost") return true;
+  return std::find(own_names_.begin(), own_names_.end(), name) != own_names_.end();
 }
 
 bool CWebServer::Enqueue(Exchange* exchange) {
@@ -379,7 +566,15 @@ void CWebServer::Work() {
       queue_.pop_front();
     }
     // The exchange is the worker's until its connection is resumed: the connection
-    // stays suspended, so the library neither reads it nor completes it.
+    // stays suspended, so the library neither reads it nor completes it. A client
+    // that has gone meanwhile (a page's request given up) gets no callback: its
+    // connection is closed.
+    if (ClientGone(exchange->fd)) {
+      std::lock_guard<std::mutex> guard(queue_lock_);
+      exchange->dropped = true;
+      MHD_resume_connection(exchange->connection);
+      continue;
+    }
     WebReply reply;
     bool answered = false;
     try {

@@ -24,7 +24,19 @@
 //   (no "100 Continue" is sent first); a chunked body is cut at kMaxBodyBytes (the
 //   connection is closed: the library sends no reply in the middle of a body);
 // - request bodies held at once, over all connections, stay under
-//   kMaxHeldBodyBytes (503, or the connection is closed, past it);
+//   kMaxHeldBodyBytes, and those of one client address under
+//   kMaxHeldBodyBytesPerAddress (503, or the connection is closed, past either);
+//   a body must be whole kBodyDeadlineSeconds after its head, or its connection is
+//   closed;
+// - a request whose Host names anything but this machine (an address literal,
+//   "localhost" or the machine's own name), or whose Origin is not the Host's own
+//   http origin, gets 403, on every path (files too), from the head alone; a
+//   request without Host is served;
+// - a path given as a change path (SetCallback) takes only POST (else 405) with
+//   Content-Type application/json (else 415), from the head alone;
+// - a request whose client has closed its connection (or half-closed it) before
+//   its turn at the worker is dropped: its connection is closed, the callback is
+//   not called;
 // - a Range header is ignored: files and the callback's replies come whole;
 // - every reply closes its connection.
 #pragma once
@@ -33,6 +45,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,6 +92,16 @@ class CWebServer {
   static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
   // The request bodies held at once (being read, waiting or at the callback).
   static constexpr std::size_t kMaxHeldBodyBytes = 16 * kMaxBodyBytes;
+  // The bodies one client address may hold at once: a quarter of the bound, so
+  // that one address (a client that declares large bodies and sends them slowly,
+  // each connection within the idle time-out) leaves the others three quarters of
+  // it, room for twelve bodies at the bound.
+  static constexpr std::size_t kMaxHeldBodyBytesPerAddress = kMaxHeldBodyBytes / 4;
+  // A body must be whole this long after its head (its connection is closed
+  // otherwise), so that a body sent a byte at a time, inside the idle time-out,
+  // holds its share of the bound for a bounded time; a device list at the body
+  // bound takes well under a second on any network the service is used on.
+  static constexpr unsigned kBodyDeadlineSeconds = 10;
 
   CWebServer() = default;
   ~CWebServer();
@@ -87,11 +110,16 @@ class CWebServer {
 
   void SetPort(int port) { port_ = port; }
   // The callback and the paths it answers (compared exactly with the decoded
-  // path); set before Start.
-  void SetCallback(WebRequestCallback callback, void* user, std::vector<std::string> paths) {
+  // path); set before Start. Those of them also named in change_paths change
+  // something: they take only POST with a JSON body (Content-Type
+  // application/json, which a form of another site cannot send without the
+  // browser asking first).
+  void SetCallback(WebRequestCallback callback, void* user, std::vector<std::string> paths,
+                   std::vector<std::string> change_paths = {}) {
     callback_ = callback;
     user_ = user;
     paths_ = std::move(paths);
+    change_paths_ = std::move(change_paths);
   }
   // The address to listen on: every interface unless set ("0.0.0.0").
   void SetBindAddress(const std::string& address) { bind_address_ = address; }
@@ -125,9 +153,13 @@ class CWebServer {
   class Access;
 
   void Work();
-  // Counts up to `bytes` of the exchange's body against kMaxHeldBodyBytes: false
-  // when they do not fit.
+  // Counts up to `bytes` of the exchange's body against kMaxHeldBodyBytes and its
+  // address's kMaxHeldBodyBytesPerAddress: false when they do not fit.
   bool Hold(Exchange* exchange, std::size_t bytes);
+  // Gives back what the exchange holds.
+  void Release(Exchange* exchange);
+  // Whether a Host header's value names this service.
+  bool NamesThisService(const std::string& host) const;
   // Queues a request read whole for the worker: false once stopping.
   bool Enqueue(Exchange* exchange);
 
@@ -136,10 +168,14 @@ class CWebServer {
   WebRequestCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::vector<std::string> paths_;
+  std::vector<std::string> change_paths_;
   std::string bind_address_ = "0.0.0.0";
   std::string root_ = "web_root";
   unsigned idle_timeout_seconds_ = kIdleTimeoutSeconds;
   int bound_port_ = 0;
+  // The machine's own names, in lower case (read at Start): as gethostname gives
+  // it, without its domain, and that with ".local".
+  std::vector<std::string> own_names_;
 
   MHD_Daemon* daemon_ = nullptr;
   int root_fd_ = -1;
@@ -157,6 +193,8 @@ class CWebServer {
   std::mutex open_lock_;
   std::condition_variable open_changed_;
   int open_requests_ = 0;
-  // Body bytes held by all requests.
-  std::atomic<std::size_t> held_body_bytes_{0};
+  // Body bytes held by all requests, and by those of each client address.
+  std::mutex held_lock_;
+  std::size_t held_body_bytes_ = 0;
+  std::map<std::string, std::size_t> held_by_address_;
 };
