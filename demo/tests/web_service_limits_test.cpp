@@ -458,7 +458,7 @@ TEST(WebServiceLimits, FilesAreServedBesideASlowCameraWrite) {
   for (auto& status : statuses) {
     const Reply answer = status.get();
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body.front(), '[') << answer.body;
+    EXPECT_EQ(answer.body.substr(0, 1), "[") << answer.body;
   }
   EXPECT_EQ(harness.Finish(), 0);
 }
