@@ -213,7 +213,7 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
     RecordProperty(std::string(c.name) + "_second_start_ms", static_cast<int>(took));
     EXPECT_LT(took, 2500) << "ms for the second start, with Opens of 1.5 s";
     QCoreApplication::processEvents();
-    for (int row = 0; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2), QString()) << row;
+    for (int row = 0; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2).toStdString(), "") << row;
     if (c.disabled != nullptr) {
       EXPECT_FALSE(Find<QPushButton>(d.get(), c.disabled)->isEnabled());
     }
@@ -227,7 +227,7 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
     for (std::size_t i = mark; i < calls.size(); ++i)
       EXPECT_FALSE(c.of_first(calls[i])) << calls[i].name << " " << calls[i].args;
     // Rows past the one the new job is opening show nothing of the first job.
-    for (int row = 3; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2), QString()) << row;
+    for (int row = 3; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2).toStdString(), "") << row;
     if (c.disabled != nullptr) {
       EXPECT_FALSE(Find<QPushButton>(d.get(), c.disabled)->isEnabled());
     }

@@ -150,6 +150,12 @@ class UnreadableConfig {
   bool holds_ = false;
 };
 
+std::vector<std::string> Texts(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& text : list) out.push_back(text.toStdString());
+  return out;
+}
+
 // The bytes of a file of the working folder.
 std::string ReadFile(const QString& name) {
   std::ifstream file(name.toStdString(), std::ios::binary);
@@ -405,14 +411,15 @@ TEST(WebPositionDialog, ConfigItCannotUseIsKeptAside) {
     if (c.name_taken) files << stamp;
     if (!c.kept.isEmpty()) files << c.kept;
     files.sort();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), files);
+    EXPECT_EQ(Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)),
+              Texts(files));
+    const std::vector<std::string> messages = Texts(prompts.MessageTexts());
     if (c.kept.isEmpty()) {
-      EXPECT_EQ(prompts.MessageTexts(), QStringList{});
+      EXPECT_EQ(messages, std::vector<std::string>{});
     } else {
       EXPECT_EQ(ReadFile(c.kept), c.bytes);
-      ASSERT_EQ(prompts.MessageTexts().size(), 1);
-      EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(QDir(dir.path()).absoluteFilePath(c.kept)))
-          << prompts.MessageTexts()[0].toStdString();
+      EXPECT_EQ(messages, std::vector<std::string>{"config.txt 无法读取，原内容已另存为 " +
+                                                   QDir(dir.path()).absoluteFilePath(c.kept).toStdString()});
     }
     if (c.name_taken) {
       EXPECT_EQ(ReadFile(stamp), "older");
@@ -449,10 +456,11 @@ TEST(WebPositionDialog, ConfigThatCannotBeKeptAsideIsNotWritten) {
     dialog.close();
   }
   EXPECT_EQ(ReadConfig(), cut);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.txt"});
-  EXPECT_EQ(prompts.MessageTexts(),
-            (QStringList{QString::fromUtf8("config.txt 无法读取，也无法另存；关闭时不写入设备位置"),
-                         QString::fromUtf8("设备位置未保存: config.txt 无法读取，也无法另存")}));
+  EXPECT_EQ(Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)),
+            std::vector<std::string>{"config.txt"});
+  EXPECT_EQ(Texts(prompts.MessageTexts()),
+            (std::vector<std::string>{"config.txt 无法读取，也无法另存；关闭时不写入设备位置",
+                                      "设备位置未保存: config.txt 无法读取，也无法另存"}));
   QDir::setCurrent(old);
 }
 
