@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -166,6 +167,9 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
     std::function<void(BatchRowDialog*)> second;
     // A request only the first job sends.
     std::function<bool(const FakeSdk::Call&)> of_first;
+    // The second job's last request to its first camera: its step saw a clear
+    // stop flag, not the one set on the first job.
+    const char* second_done;
     const char* disabled;  // a button disabled while the second job runs, or null
   };
   const std::vector<Case> cases = {
@@ -181,14 +185,15 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
        [](const FakeSdk::Call& c) {
          return c.name == "SetDetectOnLineEnable" && c.args.substr(c.args.find(',')) == ",0";
        },
-       nullptr},
+       "SetDetectOnLineEnable 10.0.0.1", nullptr},
       {"lamp",
        [](BatchSdk& sdk, RecordingPrompts& prompts, const DemoSettings& settings) {
          return std::make_unique<CGroupSetBusiness>(sdk, prompts, settings);
        },
        [](BatchRowDialog* d) { Find<QPushButton>(d, "id1083")->click(); },
        [](BatchRowDialog* d) { static_cast<CGroupSetBusiness*>(d)->onIndicatorClicked(); },
-       [](const FakeSdk::Call& c) { return c.name == "SetParkingExtDeviceCfg"; }, "id1083"},
+       [](const FakeSdk::Call& c) { return c.name == "SetParkingExtDeviceCfg"; }, "SetControlMode 10.0.0.1",
+       "id1083"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +228,7 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
     const Strings late = CallsAfter(sdk, mark);
     ASSERT_FALSE(late.empty());
     EXPECT_EQ(late.front(), "Open 10.0.0.1");
+    EXPECT_NE(std::find(late.begin(), late.end(), c.second_done), late.end());
     const std::vector<FakeSdk::Call> calls = sdk.Calls();
     for (std::size_t i = mark; i < calls.size(); ++i)
       EXPECT_FALSE(c.of_first(calls[i])) << calls[i].name << " " << calls[i].args;
