@@ -513,9 +513,13 @@ TEST(BatchOnlineDialog, SecondClickRestartsAndCloseStopsBetweenCameras) {
   std::thread releaser = ReleaseLater(sdk);
   button->click();  // stops the running job in its first Open, then runs
   releaser.join();
-  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 0);  // the stopped job sent nothing
-  ASSERT_TRUE(WaitFor([&] { return sdk.Count("SetDetectOnLineEnable") == 2; }));
   ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
+  // The stopped job closed its camera without a request; the new one ran alone.
+  const Strings first = sdk.Log();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(Strings(first.begin(), first.begin() + 3),
+            (Strings{"Open 10.0.0.1", "Close 10.0.0.1", "Open 10.0.0.1"}));
+  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 2);
   // A close during a job: the camera being opened gets no request, the next none.
   sdk.Hold({"10.0.0.1"});
   button->click();
