@@ -493,7 +493,7 @@ TEST(BatchLampDialog, ResultsColoursAndButtons) {
 
 // ---- Online detection -----------------------------------------------------------------
 
-TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
+TEST(BatchOnlineDialog, SecondClickRestartsAndCloseStopsBetweenCameras) {
   BatchSdk sdk;
   DemoSettings settings;
   CGroupSetResultParam d(sdk, settings);
@@ -511,10 +511,15 @@ TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
   ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
   EXPECT_TRUE(button->isEnabled());  // nothing is disabled
   std::thread releaser = ReleaseLater(sdk);
-  button->click();  // waits for the running job, then runs
+  button->click();  // stops the running job in its first Open, then runs
   releaser.join();
-  EXPECT_GE(sdk.Count("SetDetectOnLineEnable"), 2);
-  ASSERT_TRUE(WaitFor([&] { return sdk.Count("SetDetectOnLineEnable") == 4; }));
+  ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
+  // The stopped job closed its camera without a request; the new one ran alone.
+  const Strings first = sdk.Log();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(Strings(first.begin(), first.begin() + 3),
+            (Strings{"Open 10.0.0.1", "Close 10.0.0.1", "Open 10.0.0.1"}));
+  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 2);
   // A close during a job: the camera being opened gets no request, the next none.
   sdk.Hold({"10.0.0.1"});
   button->click();
@@ -522,7 +527,7 @@ TEST(BatchOnlineDialog, SecondClickWaitsAndCloseStopsBetweenCameras) {
   std::thread releaser2 = ReleaseLater(sdk);
   d.reject();
   releaser2.join();
-  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 4);
+  EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 2);
   const Strings log = sdk.Log();
   EXPECT_EQ(Strings(log.end() - 2, log.end()), (Strings{"Open 10.0.0.1", "Close 10.0.0.1"}));
 }

@@ -11,6 +11,7 @@
 #include "core/demo_settings.h"
 #include "app/main_window.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -27,6 +29,8 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
 
 template <typename T>
 T* Find(QWidget* w, const char* name) {
@@ -139,6 +143,101 @@ TEST(BatchDialogClose, StopsTheJobBetweenCameras) {
     const qint64 took = TimedClose(sdk, [&] { d->reject(); }, &late);
     EXPECT_LT(took, 2000) << std::get<0>(c);
     EXPECT_EQ(late, Strings{}) << std::get<0>(c);
+    d.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// ---- A second click stops the running job ---------------------------------------
+
+// Six ticked cameras whose Open takes 1.5 s. A job is started and, while it is in
+// the Open of its second camera, a second one: that start returns once the Open in
+// progress has ended (the running job stops before its next camera, as at a
+// close), and the new job then runs from the first row. No call of the first job
+// starts after the second start, and the rows show nothing of the first job.
+// Online detection: its button stays enabled and the second job switches the
+// detection on. Lamps: the buttons are disabled while a job runs, so the second
+// start is the slot's call; the first job's end must not enable them again while
+// the second runs.
+TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<BatchRowDialog>(BatchSdk&, RecordingPrompts&, const DemoSettings&)> make;
+    std::function<void(BatchRowDialog*)> first;
+    std::function<void(BatchRowDialog*)> second;
+    // A request only the first job sends.
+    std::function<bool(const FakeSdk::Call&)> of_first;
+    // The second job's last request to its first camera: its step saw a clear
+    // stop flag, not the one set on the first job.
+    const char* second_done;
+    const char* disabled;  // a button disabled while the second job runs, or null
+  };
+  const std::vector<Case> cases = {
+      {"online",
+       [](BatchSdk& sdk, RecordingPrompts&, const DemoSettings& settings) {
+         return std::make_unique<CGroupSetResultParam>(sdk, settings);
+       },
+       [](BatchRowDialog* d) { Find<QPushButton>(d, "id1126")->click(); },
+       [](BatchRowDialog* d) {
+         Find<QCheckBox>(d, "id1127")->setChecked(true);
+         Find<QPushButton>(d, "id1126")->click();
+       },
+       [](const FakeSdk::Call& c) {
+         return c.name == "SetDetectOnLineEnable" && c.args.substr(c.args.find(',')) == ",0";
+       },
+       "SetDetectOnLineEnable 10.0.0.1", nullptr},
+      {"lamp",
+       [](BatchSdk& sdk, RecordingPrompts& prompts, const DemoSettings& settings) {
+         return std::make_unique<CGroupSetBusiness>(sdk, prompts, settings);
+       },
+       [](BatchRowDialog* d) { Find<QPushButton>(d, "id1083")->click(); },
+       [](BatchRowDialog* d) { static_cast<CGroupSetBusiness*>(d)->onIndicatorClicked(); },
+       [](const FakeSdk::Call& c) { return c.name == "SetParkingExtDeviceCfg"; }, "SetControlMode 10.0.0.1",
+       "id1083"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    std::unique_ptr<BatchRowDialog> d = c.make(sdk, prompts, settings);
+    for (int i = 1; i <= 6; ++i) d->addAddress(QStringLiteral("10.0.0.%1").arg(i));
+    CheckListView* list = d->list();
+    for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, true);
+    sdk.open_delay_ms = 1500;
+    c.first(d.get());
+    ASSERT_TRUE(WaitFor([&] { return sdk.Count("Open") >= 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return list->text(0, 2) == U("配置成功"); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return sdk.OpensWithTimeLeft(250) == 1; }, 10000));
+
+    const std::size_t mark = sdk.Calls().size();
+    QElapsedTimer clock;
+    clock.start();
+    c.second(d.get());
+    const qint64 took = clock.elapsed();
+    RecordProperty(std::string(c.name) + "_second_start_ms", static_cast<int>(took));
+    EXPECT_LT(took, 2500) << "ms for the second start, with Opens of 1.5 s";
+    QCoreApplication::processEvents();
+    for (int row = 0; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2).toStdString(), "") << row;
+    if (c.disabled != nullptr) {
+      EXPECT_FALSE(Find<QPushButton>(d.get(), c.disabled)->isEnabled());
+    }
+
+    // The new job from its first row.
+    ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }, 10000));
+    const Strings late = CallsAfter(sdk, mark);
+    ASSERT_FALSE(late.empty());
+    EXPECT_EQ(late.front(), "Open 10.0.0.1");
+    EXPECT_NE(std::find(late.begin(), late.end(), c.second_done), late.end());
+    const std::vector<FakeSdk::Call> calls = sdk.Calls();
+    for (std::size_t i = mark; i < calls.size(); ++i)
+      EXPECT_FALSE(c.of_first(calls[i])) << calls[i].name << " " << calls[i].args;
+    // Rows past the one the new job is opening show nothing of the first job.
+    for (int row = 3; row < list->rowCount(); ++row) EXPECT_EQ(list->text(row, 2).toStdString(), "") << row;
+    if (c.disabled != nullptr) {
+      EXPECT_FALSE(Find<QPushButton>(d.get(), c.disabled)->isEnabled());
+    }
+    d->reject();
     d.reset();
     QCoreApplication::processEvents();
   }

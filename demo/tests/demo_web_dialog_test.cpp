@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -109,6 +110,57 @@ class UnwritableFolder {
   std::string path_;
   bool holds_ = false;
 };
+
+// While it lives, "config.txt" of the working folder cannot be read by this thread
+// while the folder can still be written: the file's mode is 000, and when the
+// process runs as root (who reads anyway) this thread's file-system user is
+// "nobody" (a per-thread id on Linux) and the folder's mode 0777. holds() tells
+// whether the file can indeed not be opened while a file can be made beside it.
+class UnreadableConfig {
+ public:
+  explicit UnreadableConfig(const QString& folder) : folder_(folder.toStdString()) {
+    ::chmod("config.txt", 0);
+    if (::geteuid() == 0) {
+      ::chmod(folder_.c_str(), 0777);
+      ::syscall(SYS_setfsuid, 65534);
+      ::syscall(SYS_setfsgid, 65534);
+    }
+    const int config = ::open("config.txt", O_RDONLY);
+    const int probe = ::open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    holds_ = config < 0 && probe >= 0;
+    if (config >= 0) ::close(config);
+    if (probe >= 0) {
+      ::close(probe);
+      ::unlink("probe");
+    }
+  }
+  ~UnreadableConfig() {
+    if (::geteuid() == 0) {
+      ::syscall(SYS_setfsuid, 0);
+      ::syscall(SYS_setfsgid, 0);
+    }
+    ::chmod(folder_.c_str(), 0700);
+  }
+  UnreadableConfig(const UnreadableConfig&) = delete;
+  UnreadableConfig& operator=(const UnreadableConfig&) = delete;
+  bool holds() const { return holds_; }
+
+ private:
+  std::string folder_;
+  bool holds_ = false;
+};
+
+std::vector<std::string> Texts(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& text : list) out.push_back(text.toStdString());
+  return out;
+}
+
+// The bytes of a file of the working folder.
+std::string ReadFile(const QString& name) {
+  std::ifstream file(name.toStdString(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 TEST(WebPositionDialog, ServesTheDialogsListAndSavesAtClose) {
   QTemporaryDir dir;
@@ -344,6 +396,131 @@ TEST(WebPositionDialog, CloseDuringAStatusRequest) {
               static_cast<long long>(closing));
   EXPECT_LT(closing, 2500) << "ms to close";
   EXPECT_EQ(sdk.Count("RootGetParkingStatus"), calls_at_close) << "status calls after the close";
+  QDir::setCurrent(old);
+}
+
+// Three cameras stored; the dialog lists one, 127.0.0.2, and is opened and closed.
+// A "config.txt" it cannot use keeps its bytes in a file of its own beside it,
+// named from the clock ("-2" when that name is taken, which is left as it was),
+// and one message at the opening names that file; the close then writes the
+// dialog's camera as usual. A byte order mark and "devicePosList":null load as
+// ever, with no message, and every stored position is written back.
+TEST(WebPositionDialog, ConfigItCannotUseIsKeptAside) {
+  const std::string three = R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20},)"
+                            R"({"ip":"127.0.0.3","x":30,"y":40},{"ip":"127.0.0.4","x":50,"y":60}]})";
+  std::string no_comma = three;
+  no_comma.erase(no_comma.find("},{"), 1);
+  const QString stamp = QStringLiteral("config.txt.unreadable-20240102-030405");
+  using Saved = std::vector<std::tuple<std::string, int, int>>;
+  const Saved listed_only = {{"127.0.0.2", 0, 0}};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unreadable;   // the file's mode keeps this thread from reading it
+    bool name_taken;   // a file of the kept name is there already
+    QString kept;      // where the bytes go; empty: nothing is kept aside
+    Saved saved;       // "config.txt" after the close
+  };
+  const std::vector<Case> cases = {
+      {"cut short", three.substr(0, three.size() - 2), false, false, stamp, listed_only},
+      {"missing comma", no_comma, false, false, stamp, listed_only},
+      {"top-level array", R"([{"ip":"127.0.0.2","x":10,"y":20}])", false, false, stamp, listed_only},
+      {"kept name taken", "{", false, true, stamp + "-2", listed_only},
+      {"byte order mark", "\xEF\xBB\xBF" + three, false, false, QString(),
+       {{"127.0.0.2", 10, 20}, {"127.0.0.3", 30, 40}, {"127.0.0.4", 50, 60}}},
+      {"null", R"({"devicePosList":null})", false, false, QString(), listed_only},
+      // Last: a thread that may read any file skips the test from here.
+      {"unreadable", three, true, false, stamp, listed_only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    WriteConfig(c.bytes);
+    if (c.name_taken) {
+      std::ofstream taken(stamp.toStdString(), std::ios::binary);
+      taken << "older";
+    }
+    NodeSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    FixedClock clock;
+    clock.now = LocalTime{2024, 1, 2, 3, 4, 5, 6};
+    WebPositionService web(sdk);
+    {
+      BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+      dialog.addPushAddress("127.0.0.2");
+      std::unique_ptr<UnreadableConfig> unreadable;
+      if (c.unreadable) {
+        unreadable = std::make_unique<UnreadableConfig>(dir.path());
+        if (!unreadable->holds()) {
+          unreadable.reset();
+          QDir::setCurrent(old);
+          GTEST_SKIP() << "this thread can read a file of mode 000";
+        }
+      }
+      dialog.initialise();
+      auto* button = dialog.findChild<QPushButton*>("id1127");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+      dialog.show();
+      dialog.close();
+    }
+    EXPECT_EQ(SavedPositions(), c.saved);
+    QStringList files = {QStringLiteral("config.txt")};
+    if (c.name_taken) files << stamp;
+    if (!c.kept.isEmpty()) files << c.kept;
+    files.sort();
+    EXPECT_EQ(Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)),
+              Texts(files));
+    const std::vector<std::string> messages = Texts(prompts.MessageTexts());
+    if (c.kept.isEmpty()) {
+      EXPECT_EQ(messages, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(ReadFile(c.kept), c.bytes);
+      EXPECT_EQ(messages, std::vector<std::string>{"config.txt 无法读取，原内容已另存为 " +
+                                                   QDir(dir.path()).absoluteFilePath(c.kept).toStdString()});
+    }
+    if (c.name_taken) {
+      EXPECT_EQ(ReadFile(stamp), "older");
+    }
+    QDir::setCurrent(old);
+  }
+}
+
+// A "config.txt" it cannot use in a folder that cannot be written cannot be kept
+// aside: the opening says so, and the close writes nothing and says so too.
+TEST(WebPositionDialog, ConfigThatCannotBeKeptAsideIsNotWritten) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  const std::string cut = R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20})";
+  WriteConfig(cut);
+  NodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  WebPositionService web(sdk);
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    dialog.addPushAddress("127.0.0.2");
+    UnwritableFolder folder(dir.path());
+    if (!folder.holds()) {
+      QDir::setCurrent(old);
+      GTEST_SKIP() << "this process can write into any folder";
+    }
+    dialog.initialise();
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    dialog.show();
+    dialog.close();
+  }
+  EXPECT_EQ(ReadConfig(), cut);
+  EXPECT_EQ(Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)),
+            std::vector<std::string>{"config.txt"});
+  EXPECT_EQ(Texts(prompts.MessageTexts()),
+            (std::vector<std::string>{"config.txt 无法读取，也无法另存；关闭时不写入设备位置",
+                                      "设备位置未保存: config.txt 无法读取，也无法另存"}));
   QDir::setCurrent(old);
 }
 

@@ -33,7 +33,8 @@ constexpr int kBatchCameraPort = 80;
 // Opens a session for address; 0 when the camera cannot be opened.
 int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address);
 
-// Set by a window that closes while one of its jobs runs. Every job looks at it
+// Set by a window that closes while one of its jobs runs, or that starts another
+// job in its place (one flag per job). Every job looks at it
 // before each camera and before each request: once it is set, no camera is opened
 // and no request is sent; the session in hand is closed.
 using StopFlag = std::atomic<bool>;

@@ -23,7 +23,7 @@ class CGroupSetBusiness : public BatchRowDialog {
   void done(int result) override;
 
  private:
-  void startJob(CameraStep step);
+  void startJob(JobStep step);
   void setControlsEnabled(bool enabled);
 
   UiPrompts& prompts_;

@@ -1,6 +1,7 @@
 // "批量配置占线": switches the occupancy (online) detection of the ticked cameras.
-// Nothing is disabled while a job runs: a second click waits for the running job,
-// then starts again. The job sees ticks changed while it runs.
+// Nothing is disabled while a job runs: a second click stops the running job
+// before its next camera (waiting for the camera call in progress at most), then
+// starts again. The job sees ticks changed while it runs.
 #pragma once
 
 #include "batch_row_dialog.h"

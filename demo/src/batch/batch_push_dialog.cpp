@@ -8,9 +8,11 @@
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
+#include "web/position_service.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImageReader>
@@ -230,6 +232,22 @@ void BatchPushConfigDlg::initialise() {
   cycle_->setText(QStringLiteral("30"));
   service_.attach(this);
   positions_ = service_.load();
+  if (service_.unusable()) {
+    // Its bytes go to a file of their own before the close writes a new one; the
+    // user is told once where they are.
+    const std::string kept = service_.keepAside(clock_.Now());
+    const QString config = QString::fromLatin1(DevicePositionService::ConfigPath());
+    if (kept.empty()) {
+      keep_file_ = true;
+      prompts_.Message(this, config + U(" 无法读取，也无法另存；关闭时不写入设备位置"),
+                       QString::fromLatin1(kAppName));
+    } else {
+      prompts_.Message(this,
+                       config + U(" 无法读取，原内容已另存为 ") +
+                           QFileInfo(QString::fromStdString(kept)).absoluteFilePath(),
+                       QString::fromLatin1(kAppName));
+    }
+  }
   web_button_->setEnabled(false);
   loader_ = std::thread([this, addresses = addresses_] { loaderLoop(addresses); });
 }
@@ -253,7 +271,6 @@ void BatchPushConfigDlg::setBatchButtonsEnabled(bool enabled) {
 }
 
 void BatchPushConfigDlg::onServerClicked() {
-  joinWorker();
   KX_HTTP_SERVER_PARAMETER setting{};
   const QString server = server_->text();
   if (!IsWholeAddress(server)) {
@@ -289,7 +306,6 @@ void BatchPushConfigDlg::onServerClicked() {
 }
 
 void BatchPushConfigDlg::onRegistrationClicked() {
-  joinWorker();
   KX_HTTP_HEART_BEAT_CFG setting{};
   setting.type = HeartbeatType(beat_none_->isChecked(), beat_normal_->isChecked(), beat_comet_->isChecked());
   setting.cycle = static_cast<std::int16_t>(ReadDecimal(cycle_->text()));
@@ -372,8 +388,14 @@ void BatchPushConfigDlg::done(int result) {
     loader_run_ = false;
     stopWorker();  // the push job ends before its next camera
     if (service_.isRunning()) service_.stop();
-    if (!service_.save(PositionsToSave(positions_, devicesCopy())))
+    if (keep_file_) {
+      // Writing would replace the only copy of a file the opening could not use.
+      prompts_.Message(this, U("设备位置未保存: ") + QString::fromLatin1(DevicePositionService::ConfigPath()) +
+                                 U(" 无法读取，也无法另存"),
+                       QString::fromLatin1(kAppName));
+    } else if (!service_.save(PositionsToSave(positions_, devicesCopy()))) {
       prompts_.Message(this, U("保存设备位置失败"), QString::fromLatin1(kAppName));
+    }
   }
   QDialog::done(result);
 }

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 class BatchPushConfigDlg;
 class Clock;
+struct LocalTime;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,8 +28,17 @@ class PositionService {
   virtual ~PositionService() = default;
   // The dialog whose device list the service serves (before start).
   virtual void attach(BatchPushConfigDlg* dialog) { (void)dialog; }
-  // The camera positions of the file; empty when it is missing or unreadable.
+  // The camera positions of the file; empty when it is missing or unusable.
   virtual std::vector<DeviceEntry> load() = 0;
+  // Whether the last load() found a file it could not use: one that could not be
+  // read, is not JSON, or holds neither a "devicePosList" array nor null.
+  virtual bool unusable() const { return false; }
+  // Moves that file aside to a new name beside it, built from now, never over
+  // another file: the name, or empty when it could not be moved.
+  virtual std::string keepAside(const LocalTime& now) {
+    (void)now;
+    return std::string();
+  }
   // Writes the positions of the online entries of devices to the file as a whole:
   // true when the new file is in place; false leaves the old file as it was.
   virtual bool save(const std::vector<DeviceEntry>& devices) = 0;
@@ -63,7 +74,10 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // Hands over one address (before initialise()): a row unless shown already, and
   // a pass of the loader in any case.
   void addPushAddress(const QString& address);
-  // Dialog start: default texts, the positions, and the loader thread.
+  // Dialog start: default texts, the positions, and the loader thread. A position
+  // file that is there but could not be used is moved aside (keepAside, named from
+  // the clock) and one message names the file that now holds it; when it cannot
+  // be moved, the message says that the close will not write the file.
   void initialise();
 
   void onServerClicked();
@@ -87,8 +101,9 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // the batch worker, stops the web service and writes the positions of
   // PositionsToSave (the camera being read keeps its stored one; the close does
   // not wait for it). A write that fails leaves the old file and shows
-  // "保存设备位置失败". Blocks the calling (window's) thread for the worker and the
-  // write only.
+  // "保存设备位置失败". A file the opening could not use and could not move aside
+  // is not written over: the close writes nothing and says so. Blocks the
+  // calling (window's) thread for the worker and the write only.
   void done(int result) override;
 
  protected:
@@ -108,6 +123,8 @@ class BatchPushConfigDlg : public BatchRowDialog {
   std::vector<DeviceEntry> positions_;
   std::mutex device_lock_;
   bool closed_ = false;
+  // The position file could not be used nor moved aside: the close leaves it.
+  bool keep_file_ = false;
 
   QLineEdit* server_ = nullptr;
   QLineEdit* port_ = nullptr;

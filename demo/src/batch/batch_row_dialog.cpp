@@ -107,18 +107,28 @@ void BatchRowDialog::showRowResult(int row, bool ok) {
   list_->setRowColour(row, RowColour(data));
 }
 
-void BatchRowDialog::joinWorker() {
+void BatchRowDialog::stopJob() {
+  if (job_stop_) *job_stop_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
 void BatchRowDialog::stopWorker() {
-  stop_ = true;
-  joinWorker();
+  closing_ = true;
+  stopJob();
 }
 
 void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void()> onEnd) {
-  joinWorker();
-  if (stop_) return;
+  startRowJob(JobStep([step = std::move(step)](SdkApi& sdk, int handle, const StopFlag&) {
+                return step(sdk, handle);
+              }),
+              live, std::move(onEnd));
+}
+
+void BatchRowDialog::startRowJob(JobStep step, bool live, std::function<void()> onEnd) {
+  if (closing_) return;
+  // The running job ends before its next camera, as at a close: a second click
+  // waits for the camera call in progress, not for the rest of the job.
+  stopJob();
   std::shared_ptr<RowMirrors> rows = mirror_;
   if (!live) {
     rows = std::make_shared<RowMirrors>();
@@ -128,12 +138,22 @@ void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void(
       rows->back()->checked = list_->isChecked(row);
     }
   }
+  // A flag of its own: the stopped job keeps its set flag, this one starts clear.
+  auto stop = std::make_shared<StopFlag>(false);
+  job_stop_ = stop;
+  const unsigned int job = ++job_;
   SdkApi* sdk = &sdk_;
   const CameraLogin login = login_;
-  worker_ = std::thread([this, sdk, login, rows, step, onEnd] {
-    RunRowJob(*sdk, login, *rows, step, [this](int row, bool ok) {
-      QMetaObject::invokeMethod(this, [this, row, ok] { showRowResult(row, ok); }, Qt::QueuedConnection);
-    }, stop_);
-    QMetaObject::invokeMethod(this, [onEnd] { if (onEnd) onEnd(); }, Qt::QueuedConnection);
+  worker_ = std::thread([this, sdk, login, rows, step, onEnd, stop, job] {
+    RunRowJob(*sdk, login, *rows, [&step, &stop](SdkApi& s, int handle) { return step(s, handle, *stop); },
+              [this, job](int row, bool ok) {
+                QMetaObject::invokeMethod(this, [this, job, row, ok] {
+                  if (job == job_) showRowResult(row, ok);
+                }, Qt::QueuedConnection);
+              },
+              *stop);
+    QMetaObject::invokeMethod(this, [this, job, onEnd] {
+      if (job == job_ && onEnd) onEnd();
+    }, Qt::QueuedConnection);
   });
 }

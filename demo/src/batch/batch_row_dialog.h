@@ -1,9 +1,9 @@
 // What the batch dialogs share: a list of camera rows ("全选", "设备IP",
 // "配置结果") with row colours by item data, a select-all toggle that lives for the
 // whole program run, the camera login, and one worker slot for jobs that walk the
-// ticked rows. The worker reports each row by a queued call; the slot is joined
-// before the next job. A close stops the job before its next camera and waits
-// only for the camera call in progress.
+// ticked rows. The worker reports each row by a queued call. A close, and a new
+// job started while one runs, stop the running job before its next camera and
+// wait only for the camera call in progress.
 #pragma once
 
 #include "batch_jobs.h"
@@ -67,26 +67,37 @@ class BatchRowDialog : public QDialog {
   void setUpList(int id, int resultWidth, bool* sharedToggle);
   // Clears column 2 and sets item data 1 in every row.
   void resetResults();
-  // Waits for the slot's thread, then runs step over the ticked rows. live: the
-  // job sees check boxes changed while it runs (for rows it comes to later);
-  // otherwise the ticks are taken now. onEnd runs on this thread after the job.
+  // A step given its job's own stop flag, for steps of more than one request.
+  using JobStep = std::function<bool(SdkApi& sdk, int handle, const StopFlag& stop)>;
+  // Runs step over the ticked rows on the slot's thread. A job still running is
+  // stopped first as by a close (before its next camera; this waits for the
+  // camera call in progress at most), and nothing of it reaches the window after
+  // this: neither a row's result nor its onEnd. live: the job sees check boxes
+  // changed while it runs (for rows it comes to later); otherwise the ticks are
+  // taken now. onEnd runs on this thread after the job, unless another job was
+  // started meanwhile. Each job has a stop flag of its own.
   void startRowJob(CameraStep step, bool live, std::function<void()> onEnd);
-  // Waits for the slot's thread.
-  void joinWorker();
+  void startRowJob(JobStep step, bool live, std::function<void()> onEnd);
   // Tells the job to end before its next camera and waits for it; no job starts
   // after this.
   void stopWorker();
   // One row's result (the user-interface thread).
   void showRowResult(int row, bool ok);
-  // Set by the close; for steps of more than one request.
-  const StopFlag& stopFlag() const { return stop_; }
 
   SdkApi& sdk_;
   CameraLogin login_;
 
  private:
+  // Sets the running job's stop flag and waits for its thread.
+  void stopJob();
+
   CheckListView* list_ = nullptr;
   std::shared_ptr<RowMirrors> mirror_;
-  StopFlag stop_{false};
+  // The stop flag of the job in the slot (null before the first).
+  std::shared_ptr<StopFlag> job_stop_;
+  // Counts the jobs started (this thread only): a queued result or end of an
+  // earlier job is dropped.
+  unsigned int job_ = 0;
+  bool closing_ = false;  // set by stopWorker(): no job starts after it
   std::thread worker_;
 };

@@ -7,6 +7,7 @@
 #include "web/position_service.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 class WebPositionService final : public PositionService {
@@ -17,7 +18,9 @@ class WebPositionService final : public PositionService {
     list_.dialog = dialog;
     service_.attach(dialog != nullptr ? &list_ : nullptr);
   }
-  std::vector<DeviceEntry> load() override { return service_.load(); }
+  std::vector<DeviceEntry> load() override { return service_.load(&found_); }
+  bool unusable() const override { return found_ == DevicePositionService::ConfigFile::kUnusable; }
+  std::string keepAside(const LocalTime& now) override { return DevicePositionService::keepAside(now); }
   bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
   bool start(int port) override { return service_.start(port); }
   void stop() override { service_.stop(); }
@@ -35,4 +38,5 @@ class WebPositionService final : public PositionService {
   };
   DialogList list_;
   DevicePositionService service_;
+  DevicePositionService::ConfigFile found_ = DevicePositionService::ConfigFile::kMissing;
 };

@@ -594,6 +594,10 @@ bool ParseSetDeviceList(const std::string& body, const std::function<bool(const 
 bool ParseDevicePosList(const std::string& text, std::vector<DeviceEntry>* out) {
   Json::Value root;
   if (!ParseJson(text, &root) || !root.isObject()) return false;
+  // null is what an empty list is written as: a file of no positions.
+  static const char kKey[] = "devicePosList";
+  const Json::Value* member = root.find(kKey, kKey + sizeof kKey - 1);
+  if (member != nullptr && member->isNull()) return true;
   const Json::Value* list = Member(root, "devicePosList");
   if (list == nullptr || !list->isArray()) return false;
   // Each camera on its own: a bad element or value costs that camera alone.

@@ -53,5 +53,6 @@ bool IsWholeAddressText(const std::string& text);
 // Appends the positions of a "config.txt" text. An element without a whole "ip"
 // text of at most 31 bytes is left out; a position of another type than an integer
 // of -32768..32767 in "x" or "y" leaves that camera's position at 0, 0. True when
-// "devicePosList" was found as an array.
+// the text is a JSON object whose "devicePosList" is an array or null (how an
+// empty list is written); false for anything else, and then nothing is appended.
 bool ParseDevicePosList(const std::string& text, std::vector<DeviceEntry>* out);

@@ -3,6 +3,8 @@
 #include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <json/json.h>
 
@@ -18,8 +20,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
@@ -357,13 +357,49 @@ DevicePositionService::DevicePositionService(SdkApi& sdk) : sdk_(sdk) {}
 
 DevicePositionService::~DevicePositionService() { stop(); }
 
-std::vector<DeviceEntry> DevicePositionService::load() {
+std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found) {
+  ConfigFile state = ConfigFile::kMissing;
   std::vector<DeviceEntry> positions;
-  std::ifstream file(ConfigPath(), std::ios::binary);
-  if (!file) return positions;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ParseDevicePosList(text, &positions);
+  const QString path = QString::fromLatin1(ConfigPath());
+  const QFileInfo info(path);
+  // A name that is there in any form (a link to nothing, a folder) is a file that
+  // could not be used, not a missing one: the close must not write over it unseen.
+  if (info.exists() || info.isSymLink()) {
+    QFile file(path);
+    bool read = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (read) {
+      bytes = file.readAll();
+      read = file.error() == QFileDevice::NoError;
+    }
+    state = read && ParseDevicePosList(bytes.toStdString(), &positions) ? ConfigFile::kLoaded
+                                                                        : ConfigFile::kUnusable;
+    if (state != ConfigFile::kLoaded) positions.clear();
+  }
+  if (found != nullptr) *found = state;
   return positions;
+}
+
+std::string DevicePositionService::keepAside(const LocalTime& now) {
+  // Enough names for a file kept aside at every opening of one second.
+  constexpr int kNames = 100;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  const std::string base = std::string(ConfigPath()) + ".unreadable-" + stamp;
+  for (int n = 1; n <= kNames; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    const QString target = QString::fromStdString(name);
+    const QFileInfo taken(target);
+    if (taken.exists() || taken.isSymLink()) continue;
+    // A rename, not a copy: it needs only the folder's write permission, so a
+    // file this program may not read is kept too, with its bytes and mode as they
+    // were. QFile::rename never replaces an existing file.
+    if (QFile::rename(QString::fromLatin1(ConfigPath()), target)) return name;
+    const QFileInfo raced(target);
+    if (!raced.exists() && !raced.isSymLink()) break;  // not a name taken meanwhile
+  }
+  return std::string();
 }
 
 bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {

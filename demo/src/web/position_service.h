@@ -36,6 +36,7 @@
 // "application/json; charset=utf-8".
 #pragma once
 
+#include "core/demo_clock.h"
 #include "core/device_store.h"
 #include "position_json.h"
 #include "web_server.h"
@@ -135,8 +136,22 @@ class DevicePositionService {
 
   // The device list served (set before start).
   void attach(DeviceListAccess* devices) { devices_ = devices; }
-  // The positions of "config.txt"; empty when it is missing or unreadable.
-  std::vector<DeviceEntry> load();
+  // What load() found in "config.txt".
+  enum class ConfigFile {
+    kMissing,   // no file of that name
+    kLoaded,    // positions read (none for "devicePosList":null)
+    kUnusable,  // a file that could not be read, is not JSON, or holds neither a
+                // "devicePosList" array nor "devicePosList":null
+  };
+  // The positions of "config.txt"; empty when it is missing or unusable. *found
+  // (when given) tells which.
+  std::vector<DeviceEntry> load(ConfigFile* found = nullptr);
+  // Moves "config.txt" aside, unread, to "config.txt.unreadable-YYYYMMDD-hhmmss"
+  // of now in the same folder ("-2", "-3", ... after it when that name is taken;
+  // never over another file), so that a file load() could not use is not lost
+  // when save() writes a new one. Returns the new name, or empty when the file
+  // could not be moved (a folder that cannot be written).
+  static std::string keepAside(const LocalTime& now);
   // Writes "config.txt" from the online entries of devices, whole: to a temporary
   // file in the same folder that is renamed over the old one. False when it could
   // not be written; the old file is then left as it was.
