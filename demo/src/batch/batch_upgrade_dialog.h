@@ -95,12 +95,13 @@ class CUpdateDeviceDlg : public QDialog {
   QStringList versions_;
   QString filter_;
   UpgradeQueue queue_;
-  std::atomic<bool> running_{false};
+  StopSignal stop_;  // set at the close: the workers end, their waits at once
   std::thread workers_[5];
   std::mutex list_lock_;
   int chosen_ = 0;
   int successes_ = 0;
   int failures_ = 0;
+  int unconfirmed_ = 0;  // cameras whose upgrade the close ended
   bool upgrading_ = false;
   bool closed_ = false;
   bool polling_ = false;
