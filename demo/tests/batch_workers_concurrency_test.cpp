@@ -8,6 +8,7 @@
 #include "batch/batch_ibeacon_dialog.h"
 #include "batch/batch_lamp_dialog.h"
 #include "batch/batch_online_dialog.h"
+#include "batch/batch_row_dialog.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_settings.h"
 #include "app/main_window.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +227,53 @@ TEST(SignalClose, IbeaconJobStopsAndTheWindowCloses) {
   EXPECT_NE(bed.out.str().find("SDk CleanUp"), std::string::npos);
   bed.window.reset();
   QCoreApplication::processEvents();
+}
+
+// SIGTERM while each other batch dialog is open, running its job over the six
+// cameras (Open 1 s each) where it has one: the job stops before its next camera,
+// the dialog ends without a message, and the main window closes.
+TEST(SignalClose, OtherBatchDialogsCloseWithoutAMessage) {
+  struct Case {
+    const char* name;
+    const char* button;  // of the main window
+    const char* job;     // the dialog's job button; null: the dialog stays idle
+  };
+  const Case cases[] = {{"lamp", "id1074", "id1074"},
+                        {"online", "id1124", "id1126"},
+                        {"push", "id1068", "id1126"},
+                        {"time", "id1159", nullptr}};
+  QTemporaryDir cwd;  // the push dialog keeps config.txt in the working directory
+  const QString oldCwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+  for (const Case& c : cases) {
+    MainWindowBed bed;
+    SignalCloser closer(bed.window.get());
+    ASSERT_TRUE(closer.installed());
+    bed.window->show();
+    qint64 raisedAt = 0;
+    SignalWhen signal(
+        [&] {
+          if (QApplication::activeModalWidget() == bed.window.get()) return false;
+          return c.job == nullptr || bed.sdk.OpensUnderWay() >= 2;  // the query's and the job's
+        },
+        &raisedAt);
+    OnModal<QDialog>([&c](QDialog* d) {
+      if (c.job == nullptr) return;
+      auto* rows = qobject_cast<BatchRowDialog*>(d);
+      ASSERT_NE(rows, nullptr) << c.name;
+      for (int row = 0; row < rows->list()->rowCount(); ++row) rows->list()->setChecked(row, true);
+      Find<QPushButton>(d, c.job)->click();
+    });
+    Find<QPushButton>(bed.window.get(), c.button)->click();  // runs the dialog
+    ASSERT_TRUE(WaitFor([&] { return !bed.window->isVisible(); }, 30000)) << c.name;
+    const qint64 took = NowMs() - raisedAt;
+    ASSERT_GT(raisedAt, 0) << c.name;
+    EXPECT_LT(took, 2500) << c.name;
+    EXPECT_TRUE(bed.prompts.messages.empty()) << c.name;
+    bed.window.reset();
+    QCoreApplication::processEvents();
+  }
+  QDir::setCurrent(oldCwd);
 }
 
 // Sleeps a tenth of each wait of a second or more for real, and wakes at the stop;
