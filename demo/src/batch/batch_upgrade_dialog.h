@@ -2,7 +2,10 @@
 // second while idle, on a worker thread that posts each version back), filters
 // them by version, remembers the firmware file in
 // "update_file_path.ini" beside the program, and upgrades the ticked cameras with
-// up to five workers that report each camera's progress by queued calls.
+// up to five workers that report each camera's progress by queued calls. The close
+// box is refused while upgrading; done() (a signal) stops the workers: an upload
+// under way ends as it would, the waits after it end at once, and the camera's
+// row reads "升级未确认".
 #pragma once
 
 #include "batch_jobs.h"
