@@ -26,10 +26,9 @@ void OnSignal(int) {
   errno = saved;
 }
 
-void ClosePipe() {
-  for (int& fd : g_signal_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+void DrainPipe() {
+  char buffer[16];
+  while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
   }
 }
 
@@ -56,26 +55,23 @@ void CloseOnSignal(CkxBaylaneTestDlg* window) {
 }
 
 SignalCloser::SignalCloser(CkxBaylaneTestDlg* window) {
-  if (g_signal_pipe[0] >= 0 || pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // The pipe stays open for the program's life, so that a handler running while
+  // the handlers are put back never writes to a descriptor reused meanwhile.
+  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  DrainPipe();  // a signal of an earlier window
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (sigaction(SIGINT, &action, &g_old_int) != 0) {
-    ClosePipe();
-    return;
-  }
+  if (sigaction(SIGINT, &action, &g_old_int) != 0) return;
   if (sigaction(SIGTERM, &action, &g_old_term) != 0) {
     sigaction(SIGINT, &g_old_int, nullptr);
-    ClosePipe();
     return;
   }
   notifier_ = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, window, [this, window] {
-    char buffer[16];
-    while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
-    }
+    DrainPipe();
     if (closing_) return;
     closing_ = true;
     CloseOnSignal(window);
@@ -88,5 +84,4 @@ SignalCloser::~SignalCloser() {
   sigaction(SIGTERM, &g_old_term, nullptr);
   delete notifier_;
   notifier_ = nullptr;
-  ClosePipe();
 }
