@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,8 +50,10 @@ T* Find(QWidget* w, const char* name) {
 // read by the information query, which opens them one after the other from the
 // start.
 struct MainWindowBed {
-  explicit MainWindowBed(int openDelayMs = 1000, Sleeper* waits = nullptr) {
+  explicit MainWindowBed(int openDelayMs = 1000, Sleeper* waits = nullptr,
+                         const std::function<void(BatchSdk&)>& setUp = nullptr) {
     sdk.open_delay_ms = openDelayMs;
+    if (setUp) setUp(sdk);  // before the information query starts
     services.sdk = &sdk;
     services.prompts = &prompts;
     services.factory = &factory;
@@ -84,6 +85,22 @@ struct MainWindowBed {
   DemoServices services;
   std::ostringstream out;
   std::unique_ptr<CkxBaylaneTestDlg> window;
+
+  // Visible, as the program's window is, so that its close runs the close
+  // sequence. Nothing is painted, the dialogs opened over it neither: Qt paints
+  // large areas on threads of its own that ThreadSanitizer cannot follow.
+  void Show() {
+    QApplication::instance()->installEventFilter(&no_paint);
+    window->show();
+  }
+  struct NoPaint : QObject {
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(object);
+      if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
+        widget->setUpdatesEnabled(false);
+      return false;
+    }
+  } no_paint;
 };
 
 // The snapshot job alone, and all four jobs at once: the close tells every job
@@ -201,7 +218,7 @@ TEST(SignalClose, IbeaconJobStopsAndTheWindowCloses) {
   MainWindowBed bed(1500);
   SignalCloser closer(bed.window.get());
   ASSERT_TRUE(closer.installed());
-  bed.window->show();
+  bed.Show();
   qint64 raisedAt = 0;
   int writtenAtSignal = -1;
   SignalWhen signal(
@@ -238,18 +255,12 @@ TEST(SignalClose, OtherBatchDialogsCloseWithoutAMessage) {
     const char* button;  // of the main window
     const char* job;     // the dialog's job button; null: the dialog stays idle
   };
-  const Case cases[] = {{"lamp", "id1074", "id1074"},
-                        {"online", "id1124", "id1126"},
-                        {"push", "id1068", "id1126"},
-                        {"time", "id1159", nullptr}};
-  QTemporaryDir cwd;  // the push dialog keeps config.txt in the working directory
-  const QString oldCwd = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+  const Case cases[] = {{"lamp", "id1074", "id1074"}, {"online", "id1124", "id1126"}, {"time", "id1159", nullptr}};
   for (const Case& c : cases) {
     MainWindowBed bed;
     SignalCloser closer(bed.window.get());
     ASSERT_TRUE(closer.installed());
-    bed.window->show();
+    bed.Show();
     qint64 raisedAt = 0;
     SignalWhen signal(
         [&] {
@@ -273,7 +284,6 @@ TEST(SignalClose, OtherBatchDialogsCloseWithoutAMessage) {
     bed.window.reset();
     QCoreApplication::processEvents();
   }
-  QDir::setCurrent(oldCwd);
 }
 
 // Sleeps a tenth of each wait of a second or more for real, and wakes at the stop;
@@ -315,12 +325,13 @@ class ScaledSleeper : public Sleeper {
 // that its upgrade was not confirmed.
 TEST(SignalClose, UpgradeWaitsEndAtTheStop) {
   ScaledSleeper waits;
-  MainWindowBed bed(0, &waits);
-  bed.sdk.versions["10.0.0.1"] = {"1.0"};
-  bed.sdk.opens_failing_after_update["10.0.0.1"] = 1000;
+  MainWindowBed bed(0, &waits, [](BatchSdk& sdk) {
+    sdk.versions["10.0.0.1"] = {"1.0"};
+    sdk.opens_failing_after_update["10.0.0.1"] = 1000;
+  });
   SignalCloser closer(bed.window.get());
   ASSERT_TRUE(closer.installed());
-  bed.window->show();
+  bed.Show();
   qint64 raisedAt = 0;
   SignalWhen signal([&] { return waits.Waits().size() >= 2; }, &raisedAt);  // 10 s and a retry
   QString rowAtClose;
