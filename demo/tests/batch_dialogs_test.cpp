@@ -1168,7 +1168,9 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ini.readAll().isEmpty());
 
-  // A close mid-upgrade starts no further camera.
+  // A close mid-upgrade starts no further camera. A is being opened for its
+  // version read: it is not uploaded, and its row says that its upgrade was not
+  // confirmed.
   Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
   list->setChecked(0, true);
   f.sdk.Hold({"A"});
@@ -1182,7 +1184,8 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   std::thread releaser = ReleaseLater(f.sdk);
   d->reject();
   releaser.join();
-  EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
+  EXPECT_EQ(list->text(0, 4), U("升级未确认"));
 }
 
 const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),

@@ -67,7 +67,7 @@ class BatchSdk : public FakeSdk {
     return holding_ > 0;
   }
   // Runs with the call's name inside GetDeviceType, SetParkingColorCfg,
-  // GetExtLedConfig and SetIbcParamter, once they are recorded.
+  // GetExtLedConfig, SetIbcParamter and RootUpdate, once they are recorded.
   std::function<void(const std::string&)> on_request;
   // Every Open takes this long once it is recorded, like a camera that answers
   // its login late.
@@ -158,6 +158,7 @@ class BatchSdk : public FakeSdk {
   }
   int RootUpdate(const char* ip, const char* file) override {
     const int result = FakeSdk::RootUpdate(ip, file);
+    if (on_request) on_request("RootUpdate");
     std::lock_guard<std::mutex> guard(mutex_);
     updated_.insert(ip);
     return CameraResultOr(ip, "RootUpdate", result);

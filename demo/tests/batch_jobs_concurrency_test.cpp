@@ -392,6 +392,7 @@ struct UpgradeFixture {
   }
   BatchSdk sdk;
   RecordingSleeper sleeper;
+  StopSignal stop;
 };
 
 TEST(Upgrade, OutcomesAndWaitsPerCamera) {
@@ -414,15 +415,16 @@ TEST(Upgrade, OutcomesAndWaitsPerCamera) {
   };
   for (const Case& c : cases) {
     UpgradeFixture f;
-    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, f.sleeper, c.camera, "/fw.bin");
+    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, f.sleeper, c.camera, "/fw.bin", f.stop);
     EXPECT_EQ(outcome.ok, c.ok) << c.camera;
+    EXPECT_FALSE(outcome.stopped) << c.camera;
     EXPECT_EQ(outcome.version, c.version) << c.camera;
     EXPECT_EQ(f.sleeper.Waits(), c.waits) << c.camera;
     EXPECT_EQ(f.sdk.Count("Reboot"), c.camera == "F" ? 1 : 0) << c.camera;
     EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
   }
   UpgradeFixture f;
-  UpgradeCamera(f.sdk, kLogin, f.sleeper, "C", "/fw.bin");
+  UpgradeCamera(f.sdk, kLogin, f.sleeper, "C", "/fw.bin", f.stop);
   EXPECT_EQ(f.sdk.Count("Open"), 1 + 21);
 }
 
@@ -430,13 +432,12 @@ TEST(Upgrade, FiveWorkersShareTheQueue) {
   UpgradeFixture f;
   UpgradeQueue queue;
   queue.Append({"A", "B", "C", "D", "E", "F"});
-  std::atomic<bool> running{true};
   std::mutex lock;
   std::vector<std::string> reports;
   std::vector<std::thread> workers;
   for (int i = 0; i < 5; ++i) {
     workers.emplace_back([&] {
-      UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, running, "/fw.bin",
+      UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop, "/fw.bin",
                     [&](const std::string& a, int status, const std::string& v) {
                       std::lock_guard<std::mutex> guard(lock);
                       reports.push_back(a + std::to_string(status) + v);
@@ -451,22 +452,85 @@ TEST(Upgrade, FiveWorkersShareTheQueue) {
   EXPECT_FALSE(queue.Take(&none));
 }
 
-TEST(Upgrade, ClearedFlagStartsNoFurtherCamera) {
+// A is being opened for its version read when the stop comes: it is not
+// uploaded, ends unconfirmed, and E is not started.
+TEST(Upgrade, StopStartsNoFurtherCamera) {
   UpgradeFixture f;
   UpgradeQueue queue;
   queue.Append({"A", "E"});
-  std::atomic<bool> running{true};
   f.sdk.Hold({"A"});
+  Strings reports;
   std::thread worker([&] {
-    UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, running, "/fw.bin",
-                  [](const std::string&, int, const std::string&) {});
+    UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop, "/fw.bin",
+                  [&reports](const std::string& a, int status, const std::string&) {
+                    reports.push_back(a + std::to_string(status));
+                  });
   });
   ASSERT_TRUE(WaitUntil([&] { return f.sdk.Held(); }));
-  running = false;
+  f.stop.Set();
   f.sdk.Release();
   worker.join();
-  EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
+  EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
+  EXPECT_EQ(f.sdk.Count("Open"), f.sdk.Count("Close"));
+  EXPECT_EQ(reports, (Strings{"A0", "A3"}));
   EXPECT_EQ(queue.Size(), 2u);
+}
+
+// A sleeper that records each wait and whether the stop was already set when it
+// was asked; the wait numbered stopAt (from 1) is where the stop comes, as a close
+// would come during it.
+class StoppingSleeper : public RecordingSleeper {
+ public:
+  StoppingSleeper(StopSignal& stop, std::size_t stopAt) : stop_(stop), stop_at_(stopAt) {}
+  bool SleepUnlessStopped(int ms, const StopSignal& stop) override {
+    if (stop.IsSet()) ++asked_after_stop;
+    SleepMs(ms);
+    if (Waits().size() == stop_at_) stop_.Set();
+    return stop.IsSet();
+  }
+  std::atomic<int> asked_after_stop{0};
+
+ private:
+  StopSignal& stop_;
+  std::size_t stop_at_;
+};
+
+// A stop after the upload has begun: the upload ends as it would, the wait under
+// way ends, no wait, camera call or request follows, the session in hand is closed
+// and the outcome is neither a success nor a failure. C never comes back; F is of
+// login kind 1 (rebooted, then 60 s).
+TEST(Upgrade, StopEndsTheWaitsAfterTheUpload) {
+  struct Case {
+    std::string name;
+    std::string camera;
+    std::size_t stopAt;  // 0: the stop comes during the upload
+    std::vector<int> waits;
+    int opens;   // with the version read before the upload
+    int closes;  // every session opened
+  };
+  const std::vector<Case> cases = {
+      {"upload", "C", 0, {}, 1, 1},
+      {"settle", "C", 1, {10000}, 1, 1},
+      {"retries", "C", 3, {10000, 6000, 6000}, 1 + 2, 1},
+      {"reboot", "F", 2, {10000, 60000}, 1 + 1, 2},
+  };
+  for (const Case& c : cases) {
+    UpgradeFixture f;
+    StoppingSleeper sleeper(f.stop, c.stopAt);
+    if (c.stopAt == 0)
+      f.sdk.on_request = [&f](const std::string& name) {
+        if (name == "RootUpdate") f.stop.Set();
+      };
+    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, sleeper, c.camera, "/fw.bin", f.stop);
+    EXPECT_TRUE(outcome.stopped) << c.name;
+    EXPECT_FALSE(outcome.ok) << c.name;
+    EXPECT_EQ(sleeper.Waits(), c.waits) << c.name;
+    EXPECT_EQ(sleeper.asked_after_stop, 0) << c.name;
+    EXPECT_EQ(f.sdk.Count("RootUpdate"), 1) << c.name;
+    EXPECT_EQ(f.sdk.Count("Open"), c.opens) << c.name;
+    EXPECT_EQ(f.sdk.Count("Close"), c.closes) << c.name;
+    EXPECT_EQ(f.sdk.Count("Reboot"), c.camera == "F" ? 1 : 0) << c.name;
+  }
 }
 
 }  // namespace

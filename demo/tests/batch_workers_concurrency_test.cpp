@@ -5,15 +5,20 @@
 #include "qt_wait.h"
 #include "batch_fakes.h"
 #include "batch_timing.h"
+#include "batch/batch_ibeacon_dialog.h"
 #include "batch/batch_lamp_dialog.h"
 #include "batch/batch_online_dialog.h"
+#include "batch/batch_row_dialog.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_settings.h"
 #include "app/main_window.h"
+#include "app/signal_close.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,10 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -41,18 +49,21 @@ T* Find(QWidget* w, const char* name) {
 
 // ---- Closes stop the jobs ---------------------------------------------------------
 
-// The main window with six cameras whose Open takes 1 s each, all ticked. Without
-// a uuid each camera is also read by the information query, which opens them one
-// after the other from the start.
+// The main window over the program's batch dialogs with six cameras whose Open
+// takes 1 s each (or openDelayMs), all ticked. Without a uuid each camera is also
+// read by the information query, which opens them one after the other from the
+// start.
 struct MainWindowBed {
-  MainWindowBed() {
-    sdk.open_delay_ms = 1000;
+  explicit MainWindowBed(int openDelayMs = 1000, Sleeper* waits = nullptr,
+                         const std::function<void(BatchSdk&)>& setUp = nullptr) {
+    sdk.open_delay_ms = openDelayMs;
+    if (setUp) setUp(sdk);  // before the information query starts
     services.sdk = &sdk;
     services.prompts = &prompts;
     services.factory = &factory;
     services.settings = &settings;
     services.clock = &clock;
-    services.sleeper = &sleeper;
+    services.sleeper = waits != nullptr ? waits : &sleeper;
     services.adapters = &adapters;
     window = std::make_unique<CkxBaylaneTestDlg>(services);
     window->setConnectionLogPath(dir.filePath(QStringLiteral("connet.log")).toStdString());
@@ -78,6 +89,22 @@ struct MainWindowBed {
   DemoServices services;
   std::ostringstream out;
   std::unique_ptr<CkxBaylaneTestDlg> window;
+
+  // Visible, as the program's window is, so that its close runs the close
+  // sequence. Nothing is painted, the dialogs opened over it neither: Qt paints
+  // large areas on threads of its own that ThreadSanitizer cannot follow.
+  void Show() {
+    QApplication::instance()->installEventFilter(&no_paint);
+    window->show();
+  }
+  struct NoPaint : QObject {
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(object);
+      if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
+        widget->setUpdatesEnabled(false);
+      return false;
+    }
+  } no_paint;
 };
 
 // The snapshot job alone, and all four jobs at once: the close tells every job
@@ -241,6 +268,198 @@ TEST(BatchDialogSecondStart, StopsTheRunningJobBetweenCameras) {
     d.reset();
     QCoreApplication::processEvents();
   }
+}
+
+// ---- Signals -----------------------------------------------------------------------
+
+// Milliseconds on the steady clock, shared by the tests and the sleeper below.
+qint64 NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Raises SIGTERM at the program through the handlers SignalCloser installed, once
+// ready() holds (tested every 10 ms on the window's thread); the time it was raised
+// goes to *raisedAt.
+class SignalWhen {
+ public:
+  SignalWhen(std::function<bool()> ready, qint64* raisedAt) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, ready, raisedAt] {
+      if (!ready()) return;
+      timer_.stop();
+      *raisedAt = NowMs();
+      ::kill(::getpid(), SIGTERM);
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// Runs action on the modal dialog of type T once it is shown (inside its exec()).
+template <typename T>
+void OnModal(std::function<void(T*)> action) {
+  QTimer::singleShot(0, [action] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    // Never hang: a dialog still open after 60 s is ended.
+    QTimer::singleShot(60000, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+    action(dialog);
+  });
+}
+
+// The iBeacon dialog configures the six cameras (Open 1.5 s each) when SIGTERM
+// comes: its job stops before its next camera, it closes without refusing, and
+// the main window closes after it.
+TEST(SignalClose, IbeaconJobStopsAndTheWindowCloses) {
+  MainWindowBed bed(1500);
+  SignalCloser closer(bed.window.get());
+  ASSERT_TRUE(closer.installed());
+  bed.Show();
+  qint64 raisedAt = 0;
+  int writtenAtSignal = -1;
+  SignalWhen signal(
+      [&] {
+        // Into the job's second camera.
+        if (bed.sdk.Count("SetIbcParamter") < 1 || bed.sdk.OpensUnderWay() < 2) return false;
+        writtenAtSignal = bed.sdk.Count("SetIbcParamter");
+        return true;
+      },
+      &raisedAt);
+  OnModal<CBatchIbeacon>([](CBatchIbeacon* d) { Find<QPushButton>(d, "id1048")->click(); });
+  Find<QPushButton>(bed.window.get(), "id1073")->click();  // runs the dialog
+  ASSERT_TRUE(WaitFor([&] { return !bed.window->isVisible(); }, 30000));
+  const qint64 took = NowMs() - raisedAt;
+  ASSERT_GT(raisedAt, 0);
+  int refusals = 0;
+  for (const auto& m : bed.prompts.messages) refusals += m.text == QString::fromUtf8("配置完成才能关闭") ? 1 : 0;
+  std::printf("closed %lld ms after the signal, %d refusals, %d of 6 cameras configured\n",
+              static_cast<long long>(took), refusals, bed.sdk.Count("SetIbcParamter"));
+  EXPECT_LT(took, 2500);
+  EXPECT_TRUE(bed.prompts.messages.empty());
+  EXPECT_LE(bed.sdk.Count("SetIbcParamter"), writtenAtSignal + 1);
+  EXPECT_NE(bed.out.str().find("SDk CleanUp"), std::string::npos);
+  bed.window.reset();
+  QCoreApplication::processEvents();
+}
+
+// SIGTERM while each other batch dialog is open, running its job over the six
+// cameras (Open 1 s each) where it has one: the job stops before its next camera,
+// the dialog ends without a message, and the main window closes.
+TEST(SignalClose, OtherBatchDialogsCloseWithoutAMessage) {
+  struct Case {
+    const char* name;
+    const char* button;  // of the main window
+    const char* job;     // the dialog's job button; null: the dialog stays idle
+  };
+  const Case cases[] = {{"lamp", "id1074", "id1074"}, {"online", "id1124", "id1126"}, {"time", "id1159", nullptr}};
+  for (const Case& c : cases) {
+    MainWindowBed bed;
+    SignalCloser closer(bed.window.get());
+    ASSERT_TRUE(closer.installed());
+    bed.Show();
+    qint64 raisedAt = 0;
+    SignalWhen signal(
+        [&] {
+          if (QApplication::activeModalWidget() == bed.window.get()) return false;
+          return c.job == nullptr || bed.sdk.OpensUnderWay() >= 2;  // the query's and the job's
+        },
+        &raisedAt);
+    OnModal<QDialog>([&c](QDialog* d) {
+      if (c.job == nullptr) return;
+      auto* rows = qobject_cast<BatchRowDialog*>(d);
+      ASSERT_NE(rows, nullptr) << c.name;
+      for (int row = 0; row < rows->list()->rowCount(); ++row) rows->list()->setChecked(row, true);
+      Find<QPushButton>(d, c.job)->click();
+    });
+    Find<QPushButton>(bed.window.get(), c.button)->click();  // runs the dialog
+    ASSERT_TRUE(WaitFor([&] { return !bed.window->isVisible(); }, 30000)) << c.name;
+    const qint64 took = NowMs() - raisedAt;
+    ASSERT_GT(raisedAt, 0) << c.name;
+    EXPECT_LT(took, 2500) << c.name;
+    EXPECT_TRUE(bed.prompts.messages.empty()) << c.name;
+    bed.window.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// Sleeps a tenth of each wait of a second or more for real, and wakes at the stop;
+// records when each was asked and whether the stop was set then.
+class ScaledSleeper : public Sleeper {
+ public:
+  struct Wait {
+    int ms;
+    qint64 askedAt;
+    bool afterStop;
+  };
+  void SleepMs(int ms) override {
+    record(ms, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms)));
+  }
+  bool SleepUnlessStopped(int ms, const StopSignal& stop) override {
+    record(ms, stop.IsSet());
+    return stop.WaitMs(Scaled(ms));
+  }
+  std::vector<Wait> Waits() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return waits_;
+  }
+
+ private:
+  static int Scaled(int ms) { return ms >= 1000 ? ms / 10 : ms; }
+  void record(int ms, bool afterStop) {
+    if (ms < 1000) return;  // the information query's pauses
+    std::lock_guard<std::mutex> guard(lock_);
+    waits_.push_back({ms, NowMs(), afterStop});
+  }
+  mutable std::mutex lock_;
+  std::vector<Wait> waits_;
+};
+
+// An upgrade of a camera that never comes back after its upload, with the waits
+// scaled to a tenth: SIGTERM comes during the retries. The window's thread is
+// free soon after, no wait is asked after the stop, and the camera's row says
+// that its upgrade was not confirmed.
+TEST(SignalClose, UpgradeWaitsEndAtTheStop) {
+  ScaledSleeper waits;
+  MainWindowBed bed(0, &waits, [](BatchSdk& sdk) {
+    sdk.versions["10.0.0.1"] = {"1.0"};
+    sdk.opens_failing_after_update["10.0.0.1"] = 1000;
+  });
+  SignalCloser closer(bed.window.get());
+  ASSERT_TRUE(closer.installed());
+  bed.Show();
+  qint64 raisedAt = 0;
+  SignalWhen signal([&] { return waits.Waits().size() >= 2; }, &raisedAt);  // 10 s and a retry
+  QString rowAtClose;
+  OnModal<CUpdateDeviceDlg>([&rowAtClose](CUpdateDeviceDlg* d) {
+    QObject::connect(d, &QDialog::finished, [d, &rowAtClose] { rowAtClose = d->list()->text(0, 4); });
+    Find<QLineEdit>(d, "id1106")->setText(QStringLiteral("/fw.bin"));
+    d->list()->setChecked(0, true);
+    Find<QPushButton>(d, "id1069")->click();
+  });
+  Find<QPushButton>(bed.window.get(), "id1069")->click();  // runs the dialog
+  ASSERT_TRUE(WaitFor([&] { return !bed.window->isVisible(); }, 30000));
+  const qint64 took = NowMs() - raisedAt;
+  ASSERT_GT(raisedAt, 0);
+  int late = 0;
+  int afterStop = 0;
+  for (const ScaledSleeper::Wait& w : waits.Waits()) {
+    late += w.askedAt > raisedAt + 500 ? 1 : 0;
+    afterStop += w.afterStop ? 1 : 0;
+  }
+  std::printf("window free %lld ms after the signal; %d waits asked later; row \"%s\"\n",
+              static_cast<long long>(took), late, rowAtClose.toStdString().c_str());
+  EXPECT_LT(took, 2000);
+  EXPECT_EQ(late, 0);
+  EXPECT_EQ(afterStop, 0);
+  EXPECT_EQ(rowAtClose, QString::fromUtf8("升级未确认"));
+  EXPECT_EQ(bed.sdk.Count("RootUpdate"), 1);
+  EXPECT_TRUE(bed.prompts.messages.empty());
+  bed.window.reset();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

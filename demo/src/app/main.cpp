@@ -1,5 +1,5 @@
 // kxBaylaneTest: the demo program. Shows the main window; SIGINT and SIGTERM
-// close it like the window's own close button.
+// stop its jobs and close it (signal_close.h).
 #include "adapters.h"
 #include "core/broken_pipe.h"
 #include "core/demo_clock.h"
@@ -14,36 +14,12 @@
 #include <curl/curl.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-int g_signal_pipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-
-bool InstallSignalPipe() {
-  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // A standard output whose reader has gone must not end the program.
@@ -86,15 +62,7 @@ int main(int argc, char** argv) {
     services.adapters = &adapters;
 
     CkxBaylaneTestDlg window(services);
-    if (InstallSignalPipe()) {
-      auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &window);
-      QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char buffer[16];
-        while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
-        }
-        CloseOnSignal(&window);
-      });
-    }
+    SignalCloser closer(&window);  // SIGINT and SIGTERM
     window.initialise();
     window.exec();
     result = 0;

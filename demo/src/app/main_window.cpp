@@ -598,14 +598,18 @@ void CkxBaylaneTestDlg::print(const char* text) {
   std::fflush(stdout);
 }
 
+void CkxBaylaneTestDlg::stopJobs() {
+  stop_jobs_ = true;
+  query_run_ = false;
+}
+
 void CkxBaylaneTestDlg::shutdown() {
   if (!initialised_) return;
   print("On Closing\n");
   print("Search Stoped\n");
   // Every worker is told first, so the close waits for the camera calls in
   // progress side by side, and none of them starts another camera.
-  stop_jobs_ = true;
-  query_run_ = false;
+  stopJobs();
   for (std::thread* worker : {&reset_worker_, &snapshot_worker_, &trigger_worker_, &light_worker_}) {
     if (worker->joinable()) worker->join();
   }

@@ -89,6 +89,9 @@ class CkxBaylaneTestDlg : public QDialog {
   TextQueue& queryQueue() { return query_queue_; }
 
   void done(int result) override;
+  // Tells the batch jobs and the background query to stop before their next
+  // camera, without waiting for them (the close then joins them).
+  void stopJobs();
 
  signals:
   // Posted by the batch workers when a job ends (1 reset, 2 snapshots).

@@ -1,20 +1,87 @@
 #include "signal_close.h"
 
+#include "main_window.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QSocketNotifier>
 #include <QTimer>
 
-void CloseOnSignal(QDialog* window) {
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+struct sigaction g_old_int;
+struct sigaction g_old_term;
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void DrainPipe() {
+  char buffer[16];
+  while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+void EndModalDialogs(CkxBaylaneTestDlg* window) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal != nullptr && modal != window) {
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
+      dialog->done(QDialog::Rejected);
     } else {
       modal->close();
     }
-    QTimer::singleShot(100, window, [window] { CloseOnSignal(window); });
+    // The dialog's exec() returns first; then the next one, or the window.
+    QTimer::singleShot(100, window, [window] { EndModalDialogs(window); });
     return;
   }
   window->close();
 }
 
+}  // namespace
+
+void CloseOnSignal(CkxBaylaneTestDlg* window) {
+  window->stopJobs();
+  EndModalDialogs(window);
+}
+
+SignalCloser::SignalCloser(CkxBaylaneTestDlg* window) {
+  // The pipe stays open for the program's life, so that a handler running while
+  // the handlers are put back never writes to a descriptor reused meanwhile.
+  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  DrainPipe();  // a signal of an earlier window
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  if (sigaction(SIGINT, &action, &g_old_int) != 0) return;
+  if (sigaction(SIGTERM, &action, &g_old_term) != 0) {
+    sigaction(SIGINT, &g_old_int, nullptr);
+    return;
+  }
+  notifier_ = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, window, [this, window] {
+    DrainPipe();
+    if (closing_) return;
+    closing_ = true;
+    CloseOnSignal(window);
+  });
+}
+
+SignalCloser::~SignalCloser() {
+  if (notifier_ == nullptr) return;
+  sigaction(SIGINT, &g_old_int, nullptr);
+  sigaction(SIGTERM, &g_old_term, nullptr);
+  delete notifier_;
+  notifier_ = nullptr;
+}

@@ -1,9 +1,32 @@
 // Closing the main window on SIGINT or SIGTERM.
 #pragma once
 
-class QDialog;
+#include <QObject>
 
-// Closes the main window like its close button. Modal dialogs above it are
-// cancelled first, one every 100 ms (a dialog may refuse while it works), so that
-// each nested dialog has returned before the window runs its close sequence.
-void CloseOnSignal(QDialog* window);
+class CkxBaylaneTestDlg;
+class QSocketNotifier;
+
+// What a signal does: the main window's jobs and its background query are told
+// to stop before their next camera; then the modal dialogs above the window are
+// ended innermost first, one every 100 ms, through done(), which runs each
+// dialog's close sequence (its job stops before its next camera) and never
+// refuses: a dialog refuses a user's close only in reject() or closeEvent().
+// Then the window closes like its close button.
+void CloseOnSignal(CkxBaylaneTestDlg* window);
+
+// Turns SIGINT and SIGTERM into CloseOnSignal(window) on the window's thread: the
+// handlers write to a pipe that a socket notifier of the window's thread reads.
+// One at a time; the destructor puts back the handlers it replaced. It may
+// outlive the window (nothing is then called).
+class SignalCloser : public QObject {
+ public:
+  explicit SignalCloser(CkxBaylaneTestDlg* window);
+  ~SignalCloser() override;
+  // False when the pipe or the handlers could not be set up (then a signal ends
+  // the program the default way).
+  bool installed() const { return notifier_ != nullptr; }
+
+ private:
+  QSocketNotifier* notifier_ = nullptr;
+  bool closing_ = false;  // a further signal while closing adds nothing
+};

@@ -1,7 +1,9 @@
 // "批量蓝牙": one UUID and major for all cameras and consecutive minor values. Each
 // 200 ms tick hands the next camera to a worker thread unless the last one is still
-// being configured; the worker posts the camera's result back. It closes only while
-// idle, and then waits only for the camera call in progress.
+// being configured; the worker posts the camera's result back. A close request
+// (reject(): Esc, the close box) is refused while configuring; done() always
+// closes, stopping the job before its next camera and waiting only for the camera
+// call in progress (a signal ends the dialog that way).
 #pragma once
 
 #include "batch_jobs.h"

@@ -307,56 +307,70 @@ std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std
 }
 
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-                             const std::string& address, const std::string& path) {
+                             const std::string& address, const std::string& path,
+                             const StopSignal& stop) {
   UpgradeOutcome outcome;
+  // Each step below runs only while stop is clear; a wait ends at the stop.
+  auto open = [&] { return stop.IsSet() ? 0 : OpenCamera(sdk, login, address); };
+  auto waited = [&](int ms) { return !stop.IsSet() && !sleeper.SleepUnlessStopped(ms, stop); };
+  auto stoppedOutcome = [&outcome] {
+    outcome.stopped = true;
+    return outcome;
+  };
   std::string before;
-  if (const int handle = OpenCamera(sdk, login, address)) {
-    before = ReadSoftwareVersion(sdk, handle);
+  if (const int handle = open()) {
+    if (!stop.IsSet()) before = ReadSoftwareVersion(sdk, handle);
     sdk.Close(handle);
   }
+  if (stop.IsSet()) return stoppedOutcome();
   if (sdk.RootUpdate(address.c_str(), path.c_str()) != 0) return outcome;
-  sleeper.SleepMs(kUpgradeSettleMs);
+  if (!waited(kUpgradeSettleMs)) return stoppedOutcome();
   bool kindChecked = false;
   int attempts = 0;
   for (;;) {
-    const int handle = OpenCamera(sdk, login, address);
+    const int handle = open();
     ++attempts;
-    if (handle != 0) {
+    if (handle != 0 && !stop.IsSet()) {
       if (!kindChecked) {
         kindChecked = true;
         int kind = 0;
         sdk.GetDeviceType(handle, &kind);
-        if (kind == KX_DEVICE_TYPE_V1) {
+        if (kind == KX_DEVICE_TYPE_V1 && !stop.IsSet()) {
           // The camera takes the new firmware at the reboot: read the version
           // once it is back, with a fresh session.
           sdk.Reboot(handle);
-          sleeper.SleepMs(kUpgradeRebootMs);
+          const bool rebooted = waited(kUpgradeRebootMs);
           sdk.Close(handle);
+          if (!rebooted) return stoppedOutcome();
           --attempts;
           continue;
         }
       }
-      const std::string after = ReadSoftwareVersion(sdk, handle);
+      const std::string after = stop.IsSet() ? std::string() : ReadSoftwareVersion(sdk, handle);
       sdk.Close(handle);
+      if (stop.IsSet()) return stoppedOutcome();
       if (!after.empty() && after != before) {
         outcome.ok = true;
         outcome.version = after;
         return outcome;
       }
+    } else if (handle != 0) {
+      sdk.Close(handle);  // opened while the stop came
     }
+    if (stop.IsSet()) return stoppedOutcome();
     if (attempts > kUpgradeRetries) return outcome;
-    sleeper.SleepMs(kUpgradeRetryMs);
+    if (!waited(kUpgradeRetryMs)) return stoppedOutcome();
   }
 }
 
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const std::atomic<bool>& running, const std::string& path,
-                   const UpgradeReport& report) {
+                   const StopSignal& stop, const std::string& path, const UpgradeReport& report) {
   std::string address;
   while (queue.Take(&address)) {
-    if (!running) return;
+    if (stop.IsSet()) return;
     report(address, kUpgradeStarted, std::string());
-    const UpgradeOutcome outcome = UpgradeCamera(sdk, login, sleeper, address, path);
-    report(address, outcome.ok ? kUpgradeSucceeded : kUpgradeFailed, outcome.version);
+    const UpgradeOutcome outcome = UpgradeCamera(sdk, login, sleeper, address, path, stop);
+    const int status = outcome.ok ? kUpgradeSucceeded : outcome.stopped ? kUpgradeUnconfirmed : kUpgradeFailed;
+    report(address, status, outcome.version);
   }
 }

@@ -178,8 +178,14 @@ bool OnlineStep(SdkApi& sdk, int handle, int enable);
 
 // ---- Batch firmware upgrade ------------------------------------------------
 
-// Statuses of the upgrade progress.
-enum UpgradeStatus { kUpgradeStarted = 0, kUpgradeSucceeded = 1, kUpgradeFailed = 2 };
+// Statuses of the upgrade progress. Unconfirmed: the stop came after the camera
+// was taken, so whether its new firmware runs was not found out.
+enum UpgradeStatus {
+  kUpgradeStarted = 0,
+  kUpgradeSucceeded = 1,
+  kUpgradeFailed = 2,
+  kUpgradeUnconfirmed = 3
+};
 
 // The waits of an upgrade.
 constexpr int kUpgradeSettleMs = 10000;
@@ -210,7 +216,8 @@ std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std
 
 struct UpgradeOutcome {
   bool ok = false;
-  std::string version;  // the version read after the upgrade (when ok)
+  bool stopped = false;  // ended by the stop: neither success nor failure is known
+  std::string version;   // the version read after the upgrade (when ok)
 };
 
 // Upgrades one camera: reads its version, uploads the file, waits 10 s, reopens
@@ -218,14 +225,18 @@ struct UpgradeOutcome {
 // reads the version again (reopening within the same attempts) until it differs
 // from the one read before. Success needs a readable, changed version (any version
 // when none could be read before).
+// Once stop is set no camera is opened, no request sent and no wait begun; a wait
+// under way ends at once and the session in hand is closed. An upload under way is
+// not cut. The outcome is then stopped (unless the upload had failed).
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-                             const std::string& address, const std::string& path);
+                             const std::string& address, const std::string& path,
+                             const StopSignal& stop);
 
 // (address, status, version) of one camera.
 using UpgradeReport = std::function<void(const std::string&, int, const std::string&)>;
 
-// One upgrade worker: takes queue entries until none is left or running is
-// cleared (tested before each camera).
+// One upgrade worker: takes queue entries until none is left or stop is set
+// (tested before each camera). A camera whose upgrade the stop ended is reported
+// as kUpgradeUnconfirmed.
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const std::atomic<bool>& running, const std::string& path,
-                   const UpgradeReport& report);
+                   const StopSignal& stop, const std::string& path, const UpgradeReport& report);

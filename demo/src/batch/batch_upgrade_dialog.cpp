@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -23,8 +24,14 @@ namespace {
 
 bool g_select_all = true;  // the select-all toggle of every opening in one program run
 
+// Item values of the upgrade rows; an unconfirmed row keeps a plain background.
+constexpr int kRowUpgrading = 1;
+constexpr int kRowUnconfirmed = 4;
+
 QColor UpgradeRowColour(int itemData) {
-  return itemData == 1 ? QColor(96, 123, 139) : RowColour(itemData);
+  if (itemData == kRowUpgrading) return QColor(96, 123, 139);
+  if (itemData == kRowUnconfirmed) return RowColour(kRowReset);
+  return RowColour(itemData);
 }
 
 }  // namespace
@@ -81,7 +88,7 @@ CUpdateDeviceDlg::CUpdateDeviceDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSe
 }
 
 CUpdateDeviceDlg::~CUpdateDeviceDlg() {
-  running_ = false;
+  stop_.Set();
   poll_stop_ = true;
   poll_worker_.Stop();
   joinWorkers();
@@ -137,7 +144,7 @@ void CUpdateDeviceDlg::joinWorkers() {
 }
 
 void CUpdateDeviceDlg::onUpgradeClicked() {
-  chosen_ = successes_ = failures_ = 0;
+  chosen_ = successes_ = failures_ = unconfirmed_ = 0;
   if (path_->text().isEmpty()) {
     prompts_.Message(this, U("请选择升级文件!"), U("提示"));
     return;
@@ -165,12 +172,11 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
   poll_timer_.stop();
   summary_->setText(U("共选择%1台").arg(chosen_));
 
-  running_ = true;
   const std::string path = QFile::encodeName(path_->text()).toStdString();
   const std::size_t n = std::min<std::size_t>(5, queue_.Size());
   for (std::size_t i = 0; i < n; ++i) {
     workers_[i] = std::thread([this, path] {
-      UpgradeWorker(sdk_, login_, sleeper_, queue_, running_, path,
+      UpgradeWorker(sdk_, login_, sleeper_, queue_, stop_, path,
                     [this](const std::string& address, int status, const std::string& version) {
                       const QString a = QString::fromStdString(address);
                       const QString v = QString::fromUtf8(version.c_str());
@@ -185,9 +191,10 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
   const char* text = nullptr;
   int value = 0;
   switch (status) {
-    case kUpgradeStarted: text = "正在升级！"; value = 1; break;
+    case kUpgradeStarted: text = "正在升级！"; value = kRowUpgrading; break;
     case kUpgradeSucceeded: text = "升级设备成功！"; value = 2; ++successes_; break;
     case kUpgradeFailed: text = "升级设备失败！"; value = 3; ++failures_; break;
+    case kUpgradeUnconfirmed: text = "升级未确认"; value = kRowUnconfirmed; ++unconfirmed_; break;
     default: return;
   }
   for (int row = 0; row < list_->rowCount(); ++row) {
@@ -198,15 +205,16 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
     if (status == kUpgradeSucceeded && !version.isEmpty()) list_->setText(row, 3, version);
   }
   // Every message, a start as well, ends the run or shows where it stands.
-  if (successes_ + failures_ == chosen_) {
+  const int ended = successes_ + failures_ + unconfirmed_;
+  if (ended == chosen_) {
     upgrading_ = false;
     setControlsEnabled(true);
-    poll_timer_.start();
+    if (!closed_) poll_timer_.start();
     summary_->setText(QString());
   } else {
     summary_->setText(U("共选择%1台,已升级%2台;成功%3台, 失败%4台.")
                           .arg(chosen_)
-                          .arg(successes_ + failures_)
+                          .arg(ended)
                           .arg(successes_)
                           .arg(failures_));
   }
@@ -280,10 +288,15 @@ void CUpdateDeviceDlg::done(int result) {
   if (!closed_) {
     closed_ = true;
     poll_timer_.stop();
-    running_ = false;
+    // The workers end after the camera call in progress: an upload under way is
+    // finished, the waits after it end at once.
+    stop_.Set();
     poll_stop_ = true;  // a camera being opened gets no request
     poll_worker_.Stop();
     joinWorkers();
+    // The rows show how the last cameras ended ("升级未确认" for those the close
+    // stopped) before the dialog goes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   }
   QDialog::done(result);
 }

@@ -2,7 +2,10 @@
 // second while idle, on a worker thread that posts each version back), filters
 // them by version, remembers the firmware file in
 // "update_file_path.ini" beside the program, and upgrades the ticked cameras with
-// up to five workers that report each camera's progress by queued calls.
+// up to five workers that report each camera's progress by queued calls. The close
+// box is refused while upgrading; done() (a signal) stops the workers: an upload
+// under way ends as it would, the waits after it end at once, and the camera's
+// row reads "升级未确认".
 #pragma once
 
 #include "batch_jobs.h"
@@ -95,12 +98,13 @@ class CUpdateDeviceDlg : public QDialog {
   QStringList versions_;
   QString filter_;
   UpgradeQueue queue_;
-  std::atomic<bool> running_{false};
+  StopSignal stop_;  // set at the close: the workers end, their waits at once
   std::thread workers_[5];
   std::mutex list_lock_;
   int chosen_ = 0;
   int successes_ = 0;
   int failures_ = 0;
+  int unconfirmed_ = 0;  // cameras whose upgrade the close ended
   bool upgrading_ = false;
   bool closed_ = false;
   bool polling_ = false;
