@@ -15,12 +15,6 @@
 
 #include <QApplication>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 int main(int argc, char** argv) {
   // A standard output whose reader has gone must not end the program.
   IgnoreBrokenPipe();
