@@ -3,15 +3,12 @@
 // 127.0.0.0/8 from several source addresses. What one client or one address can
 // do to the others, to the program's descriptors and stack, to a file request
 // beside a slow camera write, and to Stop; ranges; files outside the root.
+#include "harness_process.h"
 #include "http_exchange.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <future>
 #include <string>
@@ -65,169 +61,6 @@ class WebFolder {
 
  private:
   std::string path_;
-};
-
-// Resource limits of the harness's process, set in the child before it runs.
-struct HarnessLimits {
-  bool stack = false;
-  rlim_t stack_bytes = 0;
-  rlim_t files = 0;  // 0: inherited
-};
-
-// The service harness in a child process: its command lines in, its output lines
-// out.
-class Harness {
- public:
-  using Limits = HarnessLimits;
-
-  ~Harness() { Finish(); }
-
-  bool Start(const std::string& root, const std::vector<std::string>& options = {}) {
-    return Start(root, options, Limits());
-  }
-  bool Start(const std::string& root, const std::vector<std::string>& options, const Limits& limits) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return false;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return false;
-    }
-    std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", root};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      if (limits.stack) {
-        const rlimit stack{limits.stack_bytes, limits.stack_bytes};
-        if (::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(126);
-      }
-      if (limits.files != 0) {
-        rlimit files{};
-        ::getrlimit(RLIMIT_NOFILE, &files);
-        files.rlim_cur = limits.files;
-        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    if (pid_ < 0) return false;
-    const std::string line = WaitLine("port ", 30000);
-    port_ = std::atoi(line.c_str() + std::min<std::size_t>(line.size(), 5));
-    return port_ > 0;
-  }
-
-  int port() const { return port_; }
-  pid_t pid() const { return pid_; }
-
-  void Send(const std::string& command) {
-    const std::string line = command + "\n";
-    if (to_ >= 0) (void)!::write(to_, line.data(), line.size());
-  }
-
-  // The next output line that starts with prefix (others are skipped), or "" when
-  // none came within timeout_ms.
-  std::string WaitLine(const std::string& prefix, int timeout_ms = 30000) {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      std::size_t end;
-      while ((end = buffer_.find('\n')) != std::string::npos) {
-        const std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        if (line.compare(0, prefix.size(), prefix) == 0) return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0 || from_ < 0) return "";
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  // The camera writes so far ("writes", its end marked by the answer to "hwm").
-  std::vector<std::string> Writes() {
-    Send("writes");
-    Send("hwm");
-    std::vector<std::string> lines;
-    for (std::string line; !(line = WaitLine("", 10000)).empty() && line.compare(0, 6, "VmHWM ") != 0;)
-      lines.push_back(line);
-    return lines;
-  }
-
-  // Reads the output up to now (the answer to "hwm" marks where it ends).
-  void Drain() {
-    Send("hwm");
-    WaitLine("VmHWM ", 10000);
-  }
-
-  bool Alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !Exited(); }
-
-  // The sockets the process holds, and all its descriptors.
-  int Sockets() const { return CountDescriptors(true); }
-  int Descriptors() const { return CountDescriptors(false); }
-
-  // Ends its input and waits for it: the exit status, 128 + the signal that ended
-  // it, or -1 when it had to be killed after 20 s.
-  int Finish() {
-    if (to_ >= 0) ::close(to_);
-    to_ = -1;
-    if (pid_ <= 0) return status_;
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 2000 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      status_ = -1;
-    } else {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    pid_ = -1;
-    if (from_ >= 0) ::close(from_);
-    from_ = -1;
-    return status_;
-  }
-
- private:
-  bool Exited() const {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-  }
-
-  int CountDescriptors(bool sockets_only) const {
-    const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      char target[256] = {};
-      const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-      if (n > 0 && (!sockets_only || std::strncmp(target, "socket:", 7) == 0)) ++count;
-    }
-    ::closedir(dir);
-    return count;
-  }
-
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  int port_ = 0;
-  int status_ = -1;
-  std::string buffer_;
 };
 
 // A non-blocking TCP connection to 127.0.0.1:port from the loopback address

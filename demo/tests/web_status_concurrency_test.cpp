@@ -6,14 +6,9 @@
 // (tests/service_harness.cpp) in a child process, and the service in this process
 // over a fake SDK.
 #include "demo_fakes.h"
+#include "harness_process.h"
 #include "http_exchange.h"
 #include "web/position_service.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -38,139 +33,6 @@ using Clock = std::chrono::steady_clock;
 long MillisecondsSince(Clock::time_point begin) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
 }
-
-// The harness in a child process: commands to its standard input, its standard
-// output a pipe that the test reads, stops reading or closes.
-class Harness {
- public:
-  ~Harness() { Finish(); }
-
-  bool Start(const std::vector<std::string>& options = {}) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return false;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return false;
-    }
-    std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", KXDEMO_WEB_ROOT};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    if (pid_ < 0) return false;
-    const std::string line = WaitLine("port ", 30000);
-    port_ = std::atoi(line.c_str() + std::min<std::size_t>(line.size(), 5));
-    return port_ > 0;
-  }
-
-  int port() const { return port_; }
-
-  void Send(const std::string& command) {
-    const std::string line = command + "\n";
-    if (to_ >= 0) (void)!::write(to_, line.data(), line.size());
-  }
-
-  // The next output line that starts with prefix (others are skipped), or "" when
-  // none came within timeout_ms.
-  std::string WaitLine(const std::string& prefix, int timeout_ms = 30000) {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      std::size_t end;
-      while ((end = buffer_.find('\n')) != std::string::npos) {
-        const std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        if (line.compare(0, prefix.size(), prefix) == 0) return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0 || from_ < 0) return "";
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  // The status calls made so far ("statuses N").
-  long Statuses() {
-    Send("statuses");
-    const std::string line = WaitLine("statuses ", 10000);
-    return line.empty() ? -1 : std::atol(line.c_str() + 9);
-  }
-
-  // "stop": the milliseconds the harness measured, -1 when it did not answer.
-  long Stop() {
-    Send("stop");
-    const std::string line = WaitLine("stopped in ", 30000);
-    return line.empty() ? -1 : std::atol(line.c_str() + 11);
-  }
-
-  // The reader of its standard output goes away.
-  void CloseOutput() {
-    if (from_ >= 0) ::close(from_);
-    from_ = -1;
-  }
-
-  bool Alive() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    pid_ = -1;
-    return false;
-  }
-
-  // Ends its input and waits for it: its exit status, 128 + the signal that ended
-  // it, or -1 when it had to be killed after 20 s.
-  int Finish() {
-    if (to_ >= 0) ::close(to_);
-    to_ = -1;
-    if (pid_ > 0) {
-      int status = 0;
-      pid_t done = 0;
-      for (int i = 0; i < 2000 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
-        // Its output is read meanwhile, so that a final write does not hold it.
-        if (from_ >= 0) {
-          WaitLine("\x01", 10);
-        } else {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-      }
-      if (done == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        status_ = -1;
-      } else {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      pid_ = -1;
-    }
-    CloseOutput();
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  int port_ = 0;
-  int status_ = 0;
-  std::string buffer_;
-};
 
 // A request from the loopback address source, with the receive time-out given.
 Reply GetFrom(int port, const std::string& path, const std::string& source, int timeout_seconds = 10) {
@@ -203,7 +65,7 @@ std::map<std::string, unsigned> Totals(const std::string& body) {
 // within 3 s, and no status call starts after it.
 TEST(StatusBesideSlowCameras, StopDuringAStatusRequest) {
   Harness harness;
-  ASSERT_TRUE(harness.Start({"--status-ms", "2000"}));
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--status-ms", "2000"}));
   const int port = harness.port();
   auto request = std::async(std::launch::async, [port] { return GetFrom(port, "/get_device_status", "127.0.0.1", 30); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -224,7 +86,7 @@ TEST(StatusBesideSlowCameras, StopDuringAStatusRequest) {
 // status from another address are each answered within 1 s.
 TEST(StatusBesideSlowCameras, OtherRequestsAreAnsweredWithinASecond) {
   Harness harness;
-  ASSERT_TRUE(harness.Start({"--status-ms", "2000"}));
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--status-ms", "2000"}));
   const int port = harness.port();
   std::vector<std::future<Reply>> statuses;
   for (int i = 0; i < 3; ++i)
@@ -262,7 +124,7 @@ TEST(StatusBesideSlowCameras, OtherRequestsAreAnsweredWithinASecond) {
 // hold every camera's counts.
 TEST(StatusBesideSlowCameras, ManyClientsCostFewCameraCalls) {
   Harness harness;
-  ASSERT_TRUE(harness.Start());
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
   const int port = harness.port();
   const Clock::time_point begin = Clock::now();
   std::vector<std::thread> clients;
@@ -299,7 +161,7 @@ TEST(StatusBesideSlowCameras, ManyClientsCostFewCameraCalls) {
 // program lives on.
 TEST(DeviceListEcho, ReaderGone) {
   Harness harness;
-  ASSERT_TRUE(harness.Start());
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
   const int port = harness.port();
   harness.CloseOutput();
   for (int i = 0; i < 3; ++i) {
@@ -315,7 +177,7 @@ TEST(DeviceListEcho, ReaderGone) {
 // then a status within 1 s, and the stop within 1.5 s.
 TEST(DeviceListEcho, OutputNeverRead) {
   Harness harness;
-  ASSERT_TRUE(harness.Start());
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
   const int port = harness.port();
   long slowest = 0;
   for (int i = 0; i < 250; ++i) {
