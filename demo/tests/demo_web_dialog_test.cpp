@@ -75,18 +75,33 @@ std::vector<std::tuple<std::string, int, int>> SavedPositions() {
   return out;
 }
 
+// While it lives, this thread's file-system user and group are "nobody" when the
+// process runs as root (who reads and writes anyway): a per-thread id on Linux, so
+// file modes hold for this thread alone.
+class ThreadAsNobody {
+ public:
+  ThreadAsNobody() {
+    if (::geteuid() != 0) return;
+    ::syscall(SYS_setfsuid, 65534);
+    ::syscall(SYS_setfsgid, 65534);
+  }
+  ~ThreadAsNobody() {
+    if (::geteuid() != 0) return;
+    ::syscall(SYS_setfsuid, 0);
+    ::syscall(SYS_setfsgid, 0);
+  }
+  ThreadAsNobody(const ThreadAsNobody&) = delete;
+  ThreadAsNobody& operator=(const ThreadAsNobody&) = delete;
+};
+
 // While it lives, the folder cannot be written by this thread: its mode is 0555,
-// and when the process runs as root (who writes anyway) this thread's file-system
-// user is "nobody" (a per-thread id on Linux). holds() tells whether a file can
+// and this thread is "nobody" (ThreadAsNobody). holds() tells whether a file can
 // indeed not be made there.
 class UnwritableFolder {
  public:
   explicit UnwritableFolder(const QString& path) : path_(path.toStdString()) {
     ::chmod(path_.c_str(), 0555);
-    if (::geteuid() == 0) {
-      ::syscall(SYS_setfsuid, 65534);
-      ::syscall(SYS_setfsgid, 65534);
-    }
+    nobody_ = std::make_unique<ThreadAsNobody>();
     const std::string probe = path_ + "/probe";
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     holds_ = fd < 0;
@@ -96,10 +111,7 @@ class UnwritableFolder {
     }
   }
   ~UnwritableFolder() {
-    if (::geteuid() == 0) {
-      ::syscall(SYS_setfsuid, 0);
-      ::syscall(SYS_setfsgid, 0);
-    }
+    nobody_.reset();
     ::chmod(path_.c_str(), 0700);
   }
   UnwritableFolder(const UnwritableFolder&) = delete;
@@ -108,23 +120,21 @@ class UnwritableFolder {
 
  private:
   std::string path_;
+  std::unique_ptr<ThreadAsNobody> nobody_;
   bool holds_ = false;
 };
 
 // While it lives, "config.txt" of the working folder cannot be read by this thread
 // while the folder can still be written: the file's mode is 000, and when the
-// process runs as root (who reads anyway) this thread's file-system user is
-// "nobody" (a per-thread id on Linux) and the folder's mode 0777. holds() tells
-// whether the file can indeed not be opened while a file can be made beside it.
+// process runs as root (who reads anyway) this thread is "nobody" (ThreadAsNobody)
+// and the folder's mode 0777. holds() tells whether the file can indeed not be
+// opened while a file can be made beside it.
 class UnreadableConfig {
  public:
   explicit UnreadableConfig(const QString& folder) : folder_(folder.toStdString()) {
     ::chmod("config.txt", 0);
-    if (::geteuid() == 0) {
-      ::chmod(folder_.c_str(), 0777);
-      ::syscall(SYS_setfsuid, 65534);
-      ::syscall(SYS_setfsgid, 65534);
-    }
+    if (::geteuid() == 0) ::chmod(folder_.c_str(), 0777);
+    nobody_ = std::make_unique<ThreadAsNobody>();
     const int config = ::open("config.txt", O_RDONLY);
     const int probe = ::open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
     holds_ = config < 0 && probe >= 0;
@@ -135,10 +145,7 @@ class UnreadableConfig {
     }
   }
   ~UnreadableConfig() {
-    if (::geteuid() == 0) {
-      ::syscall(SYS_setfsuid, 0);
-      ::syscall(SYS_setfsgid, 0);
-    }
+    nobody_.reset();
     ::chmod(folder_.c_str(), 0700);
   }
   UnreadableConfig(const UnreadableConfig&) = delete;
@@ -147,6 +154,7 @@ class UnreadableConfig {
 
  private:
   std::string folder_;
+  std::unique_ptr<ThreadAsNobody> nobody_;
   bool holds_ = false;
 };
 
