@@ -94,6 +94,15 @@ class ThreadAsNobody {
   ThreadAsNobody& operator=(const ThreadAsNobody&) = delete;
 };
 
+// Whether this thread can make a file at path (the file is removed again).
+bool CanMakeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return true;
+}
+
 // While it lives, the folder cannot be written by this thread: its mode is 0555,
 // and this thread is "nobody" (ThreadAsNobody). holds() tells whether a file can
 // indeed not be made there.
@@ -102,13 +111,7 @@ class UnwritableFolder {
   explicit UnwritableFolder(const QString& path) : path_(path.toStdString()) {
     ::chmod(path_.c_str(), 0555);
     nobody_ = std::make_unique<ThreadAsNobody>();
-    const std::string probe = path_ + "/probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    holds_ = fd < 0;
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(probe.c_str());
-    }
+    holds_ = !CanMakeFile(path_ + "/probe");
   }
   ~UnwritableFolder() {
     nobody_.reset();
@@ -136,13 +139,8 @@ class UnreadableConfig {
     if (::geteuid() == 0) ::chmod(folder_.c_str(), 0777);
     nobody_ = std::make_unique<ThreadAsNobody>();
     const int config = ::open("config.txt", O_RDONLY);
-    const int probe = ::open("probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
-    holds_ = config < 0 && probe >= 0;
+    holds_ = config < 0 && CanMakeFile("probe");
     if (config >= 0) ::close(config);
-    if (probe >= 0) {
-      ::close(probe);
-      ::unlink("probe");
-    }
   }
   ~UnreadableConfig() {
     nobody_.reset();
