@@ -386,9 +386,9 @@ async function save() {
       camera.moved = false;
       if (!unwritten.includes(camera)) camera.nodesEdited = false;
     }
-    await showStoredNodes(changed.filter(c => !refused.includes(c)));
     const notes = [unwrittenText(unwritten), unsavedText(refused, held)].filter(t => t);
     out.textContent = result.state + " " + result.error_msg + notes.map(t => "; " + t).join("");
+    await showStoredNodes(changed.filter(c => !refused.includes(c)));
   } catch (e) {
     const unsaved = unsavedText([], held);
     out.textContent = (e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"

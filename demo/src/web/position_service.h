@@ -34,8 +34,10 @@
 //                       most a period plus its call's time old (about 5 s).
 //
 // The text of each /get_device_list reply is also written to standard output,
-// without ever blocking the worker: when the output cannot take the whole text at
-// once (a pipe that is full or whose reader has gone), that text is dropped.
+// without ever blocking the worker: a pipe with less free room than the text is
+// grown first (within the system's limit for a pipe), and when the output still
+// cannot take the whole text at once (a pipe that is full or whose reader has
+// gone), that text is dropped.
 //
 // The paths are compared exactly (query ignored) for every method the server
 // serves (GET, HEAD, POST). Every reply is jsoncpp's styled text, Content-Type
