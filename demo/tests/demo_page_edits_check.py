@@ -10,8 +10,8 @@ request and can hold its replies back.
 Checks, each on a freshly loaded page:
   clicks     a click on cameras with nodes, then "保存", posts nothing;
   moved      a camera clicked and dragged, whose nodes another client writes before
-             "保存", keeps those nodes and gets its new position; the nodes field
-             then shows those nodes;
+             "保存", is posted without nodes, keeps those nodes and gets its new
+             position; the nodes field then shows those nodes;
   edited     editing one camera's nodes (after clicking others) posts that camera
              alone, with the typed nodes;
   held save  a drag made while the reply to "保存" is held back 1.5 s is posted by
@@ -149,9 +149,12 @@ class StandIn:
                 if entry is None:
                     failed += str(item.get("dev_addr")) + ","
                     continue
-                nodes = item.get("dis_addrs", {}).get("dis_addr", [])[:4]
-                entry["dis_addrs"]["dis_addr"] = [{"pos": n.get("pos", 0), "s_addr": n["s_addr"]}
-                                                  for n in nodes if n.get("s_addr")]
+                # As the service: an element without "dis_addrs" moves the camera
+                # only, and its nodes stay.
+                if "dis_addrs" in item:
+                    nodes = ((item["dis_addrs"] or {}).get("dis_addr") or [])[:4]
+                    entry["dis_addrs"]["dis_addr"] = [{"pos": n.get("pos", 0), "s_addr": n["s_addr"]}
+                                                      for n in nodes if n.get("s_addr")]
                 entry["x"], entry["y"] = item.get("x", 0), item.get("y", 0)
         with self.lock:
             self.sets_answered += 1
@@ -349,6 +352,9 @@ def check_moved(d, s):
     if (stored["x"], stored["y"]) != (start["left"] + 120, start["top"] + 80):
         problems.append("moved: 127.0.0.3 stored at %s, not %s" % (
             (stored["x"], stored["y"]), (start["left"] + 120, start["top"] + 80)))
+    items = [item for body in s.sets for item in (body or {}).get("list", [])]
+    if [sorted(item) for item in items] != [["dev_addr", "name", "x", "y"]]:
+        problems.append("moved: 127.0.0.3 was dragged only, and 保存 posted %s" % items)
     field = d.page.eval("document.getElementById('nodes').value")
     if field != "127.0.0.2:2":
         problems.append("moved: after 保存 the nodes field shows %r, not the stored nodes" % field)

@@ -5,6 +5,7 @@ DevTools protocol.
 
     demo_page_service_check.py URL DX DY
     demo_page_service_check.py URL DX DY failed-writes
+    demo_page_service_check.py URL DX DY other-client
 
 The service lists three cameras A 127.0.0.2, B 127.0.0.3 and C 127.0.0.4, apart on
 the picture. The steps, as a user takes them:
@@ -26,16 +27,23 @@ them succeed:
   3. A is dragged by (DX, DY); C is clicked, five node items typed over its nodes,
      Enter: the page names C and "最多4个节点" beside the field; "保存" says that C
      was not saved and keeps the text for C.
+With "other-client" B is dragged by (DX, DY) and "保存" clicked; the page's set is
+held in the browser, and meanwhile another client writes the node 127.0.0.9:1 to
+B through the service (with B's old position); then the set goes on: the reply is
+"200 all done" and B's marker shows that node.
 What the service wrote is for the caller to check. Prints what the page showed at
 each step, then what did not hold. Exit 0 when all holds, 1 naming what did not,
 77 when Chromium or the websocket module is missing or Chromium cannot start here.
 """
+import json
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo_page_check as chrome  # noqa: E402  (exits 77 without the websocket module)
 from demo_page_edits_check import Driver  # noqa: E402
+import websocket  # noqa: E402  (present: demo_page_check exits 77 without it)
 
 A, B, C = "127.0.0.2", "127.0.0.3", "127.0.0.4"
 BAD = "192.168.100.100.backup-gateway-02"
@@ -188,12 +196,68 @@ def run_failed_writes(d, url, dx, dy):
     return seen, problems
 
 
+OTHER_NODE = "127.0.0.9"
+
+
+def wait_event(page, method, seconds):
+    """The next DevTools event of that method (taken from the page's list of
+    events), or None when none came within seconds."""
+    end = time.time() + seconds
+    while True:
+        for i, event in enumerate(page.events):
+            if event.get("method") == method:
+                return page.events.pop(i)
+        left = end - time.time()
+        if left <= 0:
+            return None
+        page.ws.settimeout(left)
+        try:
+            page.events.append(json.loads(page.ws.recv()))
+        except websocket.WebSocketTimeoutException:
+            return None
+        finally:
+            page.ws.settimeout(30)
+
+
+def run_other_client(d, url, dx, dy):
+    seen, problems = [], []
+    load(d, url)
+    before = chrome.first_entries(url)[B]
+    # The page's sets stop in the browser until the script lets them go on.
+    d.page.call("Fetch.enable", patterns=[{"urlPattern": "*/set_device_list*", "requestStage": "Request"}])
+    d.drag(B, dx, dy)
+    clicked = d.click_save()
+    paused = wait_event(d.page, "Fetch.requestPaused", 20)
+    if paused is None:
+        return seen, ["保存 after a drag of B sent no set within 20 s"]
+    written = chrome.post_json(url + "set_device_list", {"list": [{
+        "dev_addr": B, "name": "", "x": before["x"], "y": before["y"],
+        "dis_addrs": {"time": 60, "dis_addr": [{"s_addr": OTHER_NODE, "pos": 1}]}}]})
+    posted = paused["params"]["request"].get("postData", "")
+    d.page.call("Fetch.continueRequest", requestId=paused["params"]["requestId"])
+    reply = d.answer(clicked)
+    d.page.call("Fetch.disable")
+    shown = d.marker(B)["nodes"]
+    seen.append("B dragged by (%d, %d), 保存; before its set went on another client wrote %s:1 to B "
+                "(reply %s); the page posted %s; reply %r; B's marker shows %r"
+                % (dx, dy, OTHER_NODE, written.get("state"), posted, reply, shown))
+    if written.get("state") != 200:
+        problems.append("the other client's node write was answered %s" % written)
+    if reply != "200 all done":
+        problems.append("保存 shows %r, not '200 all done'" % reply)
+    if shown != "节点: %s:1" % OTHER_NODE:
+        problems.append("after 保存 B's marker shows %r, not the nodes the service holds" % shown)
+    problems += d.page.errors()
+    return seen, problems
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 2
     url, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    scenario = run_failed_writes if sys.argv[4:5] == ["failed-writes"] else run
+    scenario = {"failed-writes": run_failed_writes, "other-client": run_other_client}.get(
+        (sys.argv[4:5] or [""])[0], run)
     with chrome.chromium_page() as page:
         try:
             seen, problems = scenario(Driver(page, None), url, dx, dy)
@@ -206,6 +270,9 @@ def main():
         if not problems and scenario is run:
             print("page: bad and partial node addresses named beside the field and held back "
                   "from 保存, the bad text kept for correction, the corrected node saved")
+        elif not problems and scenario is run_other_client:
+            print("page: a drag saved while another client wrote the camera's nodes; "
+                  "the page shows those nodes")
         elif not problems:
             print("page: a failed node write told apart from a refusal and its edit saved later; "
                   "five node items named beside the field and held back from 保存")

@@ -2,7 +2,8 @@
 // over a fake SDK: node texts that are no whole address or of more than four items
 // never reach a camera, and the other cameras' changes made beside them are saved;
 // a camera whose node write fails is told apart from one refused, and its node
-// edit goes with the next save. The steps are taken by
+// edit goes with the next save; a camera only dragged keeps the nodes another
+// client wrote while its save was on the way. The steps are taken by
 // demo_page_service_check.py; this program hosts the service and checks what
 // reached the cameras, the device list and "config.txt".
 //
@@ -152,10 +153,10 @@ TEST_F(PageServiceTest, BadNodeTextsAreHeldBackAndTheOthersSaved) {
   EXPECT_EQ(rc, 0) << output;
   if (rc == 0) std::printf("%s", output.c_str());
 
-  // C alone, with the nodes the service held for it, then B with its corrected
-  // node; neither typed text that is no address, and nothing for A.
-  EXPECT_EQ(sdk_.Writes(),
-            (std::vector<std::string>{"127.0.0.4 <- 127.0.0.2:2", "127.0.0.3 <- 127.0.0.4:1"}));
+  // B with its corrected node alone: C was only dragged (its position is
+  // stored without a camera call), neither typed text that is no address went
+  // out, and nothing for A.
+  EXPECT_EQ(sdk_.Writes(), (std::vector<std::string>{"127.0.0.3 <- 127.0.0.4:1"}));
 
   const std::vector<DeviceEntry> devices = devices_.Copy();
   const DeviceEntry* a = Find(devices, "127.0.0.2");
@@ -191,10 +192,9 @@ TEST_F(PageServiceTest, AFailedNodeWriteIsToldApartAndItsEditSavedLater) {
   EXPECT_EQ(rc, 0) << output;
   if (rc == 0) std::printf("%s", output.c_str());
 
-  // B's edit failed, then went again and was written; then A, with the nodes the
-  // service held for it; nothing of C.
-  EXPECT_EQ(sdk_.Writes(), (std::vector<std::string>{"127.0.0.3 <- 127.0.0.2:1 failed", "127.0.0.3 <- 127.0.0.2:1",
-                                                     "127.0.0.2 <- 127.0.0.3:1"}));
+  // B's edit failed, then went again and was written; A was only dragged (no
+  // camera call); nothing of C.
+  EXPECT_EQ(sdk_.Writes(), (std::vector<std::string>{"127.0.0.3 <- 127.0.0.2:1 failed", "127.0.0.3 <- 127.0.0.2:1"}));
   const std::vector<DeviceEntry> devices = devices_.Copy();
   const DeviceEntry* a = Find(devices, "127.0.0.2");
   const DeviceEntry* b = Find(devices, "127.0.0.3");
@@ -203,8 +203,37 @@ TEST_F(PageServiceTest, AFailedNodeWriteIsToldApartAndItsEditSavedLater) {
   EXPECT_EQ(std::make_pair(int(b->pos_x), int(b->pos_y)), std::make_pair(400, 220));
   EXPECT_STREQ(b->relation.dis_addr[0].s_addr, "127.0.0.2");
   EXPECT_EQ(std::make_pair(int(a->pos_x), int(a->pos_y)), std::make_pair(140, 100));
+  EXPECT_STREQ(a->relation.dis_addr[0].s_addr, "127.0.0.3");  // its nodes as they were
   EXPECT_STREQ(c->relation.dis_addr[0].s_addr, "127.0.0.2");
   EXPECT_STREQ(c->relation.dis_addr[1].s_addr, "");
+}
+
+// B dragged by (100, 60), "保存"; another client writes the node 127.0.0.9:1 to B
+// after the click and before the page's set reaches the service (the script holds
+// the set in the browser meanwhile): B keeps that node on the camera and in the
+// list, and takes the dragged position.
+TEST_F(PageServiceTest, ADragOnlySaveKeepsNodesAnotherClientWrote) {
+  ASSERT_TRUE(service_.start(0));
+  int rc = -1;
+  const std::string output =
+      RunScript({QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("other-client")}, &rc);
+  if (rc == 77) GTEST_SKIP() << output;
+  EXPECT_EQ(rc, 0) << output;
+  if (rc == 0) std::printf("%s", output.c_str());
+
+  // The other client's write alone: the drag made no camera call.
+  const std::vector<std::string> writes = sdk_.Writes();
+  std::printf("camera writes: %zu:", writes.size());
+  for (const std::string& write : writes) std::printf(" [%s]", write.c_str());
+  std::printf("\n");
+  EXPECT_EQ(writes, (std::vector<std::string>{"127.0.0.3 <- 127.0.0.9:1"}));
+  const std::vector<DeviceEntry> devices = devices_.Copy();
+  const DeviceEntry* b = Find(devices, "127.0.0.3");
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->relation.dis_addr[0].s_addr, "127.0.0.9");
+  EXPECT_EQ(b->relation.dis_addr[0].pos, 1);
+  EXPECT_STREQ(b->relation.dis_addr[1].s_addr, "");
+  EXPECT_EQ(std::make_pair(int(b->pos_x), int(b->pos_y)), std::make_pair(400, 220));
 }
 
 }  // namespace

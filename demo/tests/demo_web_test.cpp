@@ -310,7 +310,7 @@ TEST_F(WebServiceTest, SetWritesListedCamerasAndReportsFailures) {
   sdk_.set_results["127.0.0.3"] = -1;
   sdk_.set_results["127.0.0.4"] = 11;
   reply = Post(port, "/set_device_list",
-               R"({"list":[{"dev_addr":"127.0.0.3","x":3},)"
+               R"({"list":[{"dev_addr":"127.0.0.3","x":3,"dis_addrs":{"dis_addr":[]}},)"
                R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.4"}]}},)"
                R"({"dev_addr":"10.1.2.4","x":9}]})");
   EXPECT_EQ(reply.body, "{\n   \"error_msg\" : \"127.0.0.3,127.0.0.4,10.1.2.4]\",\n"
@@ -375,9 +375,12 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
       {"pos 3", node + R"({"s_addr":"127.0.0.3","pos":3}]}}]})", named, 0},
       {"long address", R"({"list":[{"dev_addr":")" + long_address + R"("}]})", Failed("#1]"), 0},
       // The name is not used: one that does not fit costs nothing.
-      {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"("}]})", kAllDone, 1},
+      {"long name", R"({"list":[{"dev_addr":"127.0.0.2","name":")" + long_address + R"(","dis_addrs":null}]})",
+       kAllDone, 1},
       {"null members", R"({"list":[{"dev_addr":"127.0.0.2","name":null,"x":null,"y":null,"dis_addrs":null}]})",
        kAllDone, 1},
+      // Without "dis_addrs" an element moves the camera only: no camera call.
+      {"no dis_addrs", R"({"list":[{"dev_addr":"127.0.0.2","x":0}]})", kAllDone, 0},
   };
   std::size_t sets = 0;
   for (const Case& c : cases) {
@@ -404,7 +407,7 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
 
   // A failure inside a handler answers 500, and serving goes on.
   sdk_.throw_on_set = true;
-  EXPECT_EQ(Post(port, "/set_device_list", R"({"list":[{"dev_addr":"127.0.0.2"}]})").status, 500);
+  EXPECT_EQ(Post(port, "/set_device_list", R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":null}]})").status, 500);
   EXPECT_EQ(Get(port, "/get_device_status").status, 200);
 }
 
@@ -627,7 +630,8 @@ TEST_F(WebServiceTest, SetBodiesAreStrictJson) {
     const std::vector<DeviceEntry> list = devices_.Copy();
     EXPECT_EQ(list[0].pos_x, c.a_x);
     EXPECT_EQ(list[1].pos_x, c.b_x);
-    EXPECT_EQ(sdk_.Sets().size() - calls, std::size_t(c.a_x != 0) + std::size_t(c.b_x != 0));
+    // The elements carry no nodes: positions only, no camera call.
+    EXPECT_EQ(sdk_.Sets().size(), calls);
   }
 }
 
@@ -654,7 +658,8 @@ TEST_F(WebServiceTest, StopEndsASetAfterTheWriteInProgress) {
   const int port = Start();
   std::string body = "{\"list\":[";
   for (int i = 0; i < 50; ++i)
-    body += std::string(i ? "," : "") + R"({"dev_addr":")" + cameras[i % 4] + R"(","x":)" + std::to_string(i + 1) + "}";
+    body += std::string(i ? "," : "") + R"({"dev_addr":")" + cameras[i % 4] + R"(","x":)" + std::to_string(i + 1) +
+            R"(,"dis_addrs":null})";
   body += "]}";
   auto request = std::async(std::launch::async, [port, &body] { return Post(port, "/set_device_list", body); });
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -853,7 +858,7 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
     const Reply reply = Post(port, "/set_device_list",
                              std::string(R"({"list":[{"dev_addr":")") + c.dev_addr +
                                  R"(","x":11,"y":12,"dis_addrs":{"dis_addr":[{"s_addr":")" + c.s_addr +
-                                 R"(","pos":1}]}},{"dev_addr":"127.0.0.3","x":33}]})");
+                                 R"(","pos":1}]}},{"dev_addr":"127.0.0.3","x":33,"dis_addrs":null}]})");
     EXPECT_EQ(reply.status, 200);
     std::vector<std::string> sent;
     for (const WebFakeSdk::SetCall& call : sdk_.Sets()) sent.push_back(call.ip);

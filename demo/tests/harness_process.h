@@ -32,6 +32,9 @@ struct HarnessLimits {
   bool stack = false;
   rlim_t stack_bytes = 0;
   rlim_t files = 0;  // 0: inherited
+  // Started with standard output closed; its lines come over descriptor 3
+  // (--out-fd 3).
+  bool output_closed = false;
 };
 
 class Harness {
@@ -57,13 +60,24 @@ class Harness {
     }
     std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", root};
     args.insert(args.end(), options.begin(), options.end());
+    if (limits.output_closed) args.insert(args.end(), {"--out-fd", "3"});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
+      if (limits.output_closed) {
+        // dup2 onto itself would keep close-on-exec.
+        if (out[1] == 3) {
+          ::fcntl(3, F_SETFD, 0);
+        } else {
+          ::dup2(out[1], 3);
+        }
+        ::close(1);
+      } else {
+        ::dup2(out[1], 1);
+      }
       if (limits.stack) {
         const rlimit stack{limits.stack_bytes, limits.stack_bytes};
         if (::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(126);
@@ -158,6 +172,17 @@ class Harness {
 
   // Whether the process runs (it is not reaped here: Finish gives its status).
   bool Alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !Exited(); }
+
+  pid_t pid() const { return pid_; }
+
+  // What descriptor fd of the process names ("/dev/null", "pipe:[N]", ...), or ""
+  // when it is closed.
+  std::string Descriptor(int fd) const {
+    const std::string link = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
+    char target[4096] = {};
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+  }
 
   // The sockets the process holds, and all its descriptors.
   int Sockets() const { return CountDescriptors(true); }

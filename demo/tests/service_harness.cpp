@@ -1,4 +1,5 @@
 // service_harness PORT ROOT [--write-ms N] [--status-ms N] [--fail ADDR] [--cameras A,B,...]
+//                 [--out-fd N]
 //
 // The device-position service without the window, for tests and for anyone who
 // probes the service by hand: the real DevicePositionService on PORT of every
@@ -9,7 +10,8 @@
 // write takes the --write-ms time (default 0) and fails (-1) for ADDR.
 //
 // Prints "port P pid X" once listening, then reads commands, one a line, from
-// standard input:
+// standard input (its lines go to standard output, or to descriptor N with
+// --out-fd N, so that a test can start it with standard output closed):
 //   stop    stops the service and prints "stopped in N ms"
 //   list    prints the device list as the service holds it (the JSON text of
 //           /get_device_list, followed by a line end)
@@ -20,8 +22,9 @@
 //   statuses  prints "statuses N", the number of status calls made so far
 // It stops the service and exits 0 at the end of its input. The service itself
 // echoes each /get_device_list reply to standard output, between these lines (or
-// drops it when the output cannot take it at once). SIGPIPE is ignored, as in the
-// window program.
+// drops it when the output cannot take it at once). SIGPIPE is ignored, and
+// /dev/null opened onto a standard descriptor closed at start, as in the window
+// program.
 #include "core/broken_pipe.h"
 #include "demo_fakes.h"
 #include "web/position_service.h"
@@ -100,22 +103,26 @@ std::string Memory() {
   return "VmHWM " + std::to_string(hwm) + " VmRSS " + std::to_string(rss);
 }
 
+// Where Print writes: standard output, or the descriptor of --out-fd.
+FILE* g_out = stdout;
+
 void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), g_out);
+  std::fputc('\n', g_out);
+  std::fflush(g_out);
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: service_harness PORT ROOT [--write-ms N] [--status-ms N] [--fail ADDR] "
-               "[--cameras A,B,...]\n");
+               "[--cameras A,B,...] [--out-fd N]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   IgnoreBrokenPipe();
   if (argc < 3) return Usage();
   char* end = nullptr;
@@ -136,6 +143,9 @@ int main(int argc, char** argv) {
       status_ms = std::atoi(value.c_str());
     } else if (option == "--fail") {
       fail = value;
+    } else if (option == "--out-fd") {
+      g_out = ::fdopen(std::atoi(value.c_str()), "w");
+      if (g_out == nullptr) return Usage();
     } else if (option == "--cameras") {
       cameras.clear();
       std::stringstream list(value);

@@ -1,8 +1,10 @@
 // The device-position service's status list and device-list echo beside slow or
 // silent cameras and a standard output that is full or gone: the status is
 // answered from what is known while the cameras are read on the service's own
-// threads, Stop waits only for the camera calls in progress, and the echo never
-// holds the worker or ends the program. The service harness
+// threads, Stop waits only for the camera calls in progress, no count older than
+// promised is served, and the echo never holds the worker or ends the program,
+// reaches a reader that keeps up whole and never lands in another descriptor; a
+// set of a camera only moved leaves its nodes alone. The service harness
 // (tests/service_harness.cpp) in a child process, and the service in this process
 // over a fake SDK.
 #include "demo_fakes.h"
@@ -203,6 +205,106 @@ TEST(DeviceListEcho, OutputNeverRead) {
   EXPECT_EQ(harness.Finish(), 0);
 }
 
+// Started with standard output closed (as `service_harness >&-` would be): it
+// holds /dev/null at 1, and a list request writes the list into none of its
+// other descriptors (its own lines come over descriptor 3 here, and no list
+// comes there).
+TEST(DeviceListEcho, StandardOutputClosedAtStart) {
+  Harness harness;
+  Harness::Limits closed;
+  closed.output_closed = true;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {}, closed));
+  const std::string one = harness.Descriptor(1);
+  std::printf("started with descriptor 1 closed: 1 is %s\n", one.c_str());
+  EXPECT_EQ(one, "/dev/null");
+  const Reply reply = GetFrom(harness.port(), "/get_device_list", "127.0.0.1");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("127.0.0.5"), std::string::npos);
+  EXPECT_EQ(harness.WaitLine("[", 500), "") << "the list came over the harness's own descriptor";
+  EXPECT_EQ(harness.Descriptor(1), "/dev/null");
+  EXPECT_TRUE(harness.Alive());
+  EXPECT_GE(harness.Stop(), 0);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// 150 cameras with four nodes each make a list longer than a pipe's usual room
+// (64 KiB): a reader that keeps up gets it whole.
+TEST(DeviceListEcho, ALongListReachesAReaderThatKeepsUp) {
+  std::string cameras;
+  std::string body = R"({"list":[)";
+  for (int i = 1; i <= 150; ++i) {
+    const std::string address = "127.0.1." + std::to_string(i);
+    cameras += (i > 1 ? "," : "") + address;
+    body += (i > 1 ? "," : "") + std::string(R"({"dev_addr":")") + address + R"(","x":)" + std::to_string(i) +
+            R"(,"y":)" + std::to_string(i) + R"(,"dis_addrs":{"dis_addr":[)";
+    for (int node = 1; node <= 4; ++node)
+      body += (node > 1 ? "," : "") + std::string(R"({"s_addr":"127.0.2.)") + std::to_string(node) +
+              R"(","pos":)" + std::to_string(node % 3) + "}";
+    body += "]}}";
+  }
+  body += "]}";
+  Harness harness;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--cameras", cameras}));
+  const int port = harness.port();
+  const Reply set = PostSet(port, body, "127.0.0.1");
+  ASSERT_EQ(set.status, 200);
+  ASSERT_NE(set.body.find("all done"), std::string::npos) << set.body;
+  const Reply list = GetFrom(port, "/get_device_list", "127.0.0.1");
+  ASSERT_EQ(list.status, 200);
+  ASSERT_GT(list.body.size(), 65536u) << "the list fits a pipe's usual room; nothing is tested";
+  // The echo: its lines from "[{" to "]".
+  std::string echo = harness.WaitLine("[{", 5000);
+  while (!echo.empty()) {
+    const std::string line = harness.WaitLine("", 5000);
+    if (line.empty()) break;
+    echo += "\n" + line;
+    if (line == "]") break;
+  }
+  std::printf("a list of %zu bytes; %zu bytes of it echoed to a reader that keeps up\n", list.body.size(),
+              echo.size());
+  EXPECT_EQ(echo.size(), list.body.size());
+  EXPECT_TRUE(echo == list.body) << "the echo is not the list";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// The set of a camera only dragged (an element without "dis_addrs"), after
+// another client wrote the camera's nodes: no camera write, and the camera keeps
+// those nodes in the list; an element with nodes beside it writes them as before.
+TEST(SetWithoutNodes, MovesTheCameraOnly) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
+  const int port = harness.port();
+  Reply reply = PostSet(
+      port, R"({"list":[{"dev_addr":"127.0.0.3","x":5,"y":6,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.9","pos":1}]}}]})",
+      "127.0.0.9");
+  EXPECT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
+  reply = PostSet(port,
+                  R"({"list":[{"dev_addr":"127.0.0.3","name":"","x":40,"y":50},)"
+                  R"({"dev_addr":"127.0.0.4","x":7,"y":8,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.2"}],"time":60}}]})",
+                  "127.0.0.1");
+  EXPECT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
+  const std::vector<std::string> writes = harness.Writes();
+  std::printf("camera writes:");
+  for (const std::string& write : writes) std::printf(" [%s]", write.c_str());
+  std::printf("\n");
+  EXPECT_EQ(writes, (std::vector<std::string>{"127.0.0.3 127.0.0.9:1", "127.0.0.4 127.0.0.2:0"}));
+  Json::Value list;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const std::string text = GetFrom(port, "/get_device_list", "127.0.0.1").body;
+  ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &list, &errors)) << text;
+  ASSERT_EQ(list.size(), 4u);
+  const Json::Value& moved = list[1];
+  EXPECT_EQ(moved["dev_addr"].asString(), "127.0.0.3");
+  EXPECT_EQ(moved["x"].asInt(), 40);
+  EXPECT_EQ(moved["y"].asInt(), 50);
+  ASSERT_EQ(moved["dis_addrs"]["dis_addr"].size(), 1u) << text;
+  EXPECT_EQ(moved["dis_addrs"]["dis_addr"][0]["s_addr"].asString(), "127.0.0.9");
+  EXPECT_EQ(list[2]["dis_addrs"]["dis_addr"][0]["s_addr"].asString(), "127.0.0.2");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
 // The service in this process, on 127.0.0.1, over a fake SDK whose status calls
 // the test shapes.
 class StatusFakeSdk : public FakeSdk {
@@ -331,6 +433,75 @@ TEST_F(StatusServiceTest, ReadingFollowsTheRequests) {
   const Clock::time_point stopping = Clock::now();
   service_.stop();
   EXPECT_LT(MillisecondsSince(stopping), 1000);
+}
+
+// After 65 s without a status request, with status calls of 2 s (a period of
+// 5 s, an idle time of 30 s): the first answer lists no camera whose count is
+// older than two periods plus its read's time, and reading resumes, so the
+// cameras come back. All times are a tenth of the program's here.
+TEST_F(StatusServiceTest, NoStaleCountAfterAPause) {
+  constexpr long kCallMs = 200, kPeriodMs = 500, kIdleMs = 3000, kPauseMs = 6500;
+  const Clock::time_point begin = Clock::now();
+  std::mutex reads_lock;
+  std::map<std::pair<std::string, long>, long> read_end;  // (camera, start) -> end
+  sdk_.on_status = [&](const std::string& ip, KX_PARKING_STATUS* status) {
+    const long start = MillisecondsSince(begin);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kCallMs));
+    *status = KX_PARKING_STATUS{};
+    status->total = static_cast<std::int32_t>(start);
+    std::lock_guard<std::mutex> guard(reads_lock);
+    read_end[{ip, start}] = MillisecondsSince(begin);
+    return 0;
+  };
+  service_.setStatusTiming(kPeriodMs, kIdleMs);
+  ASSERT_TRUE(service_.start(0));
+  const int port = service_.server().BoundPort();
+  // Counts older than promised in an answer to a request sent at `sent`: for each,
+  // "camera: N ms old, promised M".
+  const auto stale = [&](const Reply& reply, long sent) {
+    std::vector<std::string> found;
+    std::lock_guard<std::mutex> guard(reads_lock);
+    for (const auto& camera : Totals(reply.body)) {
+      const long start = static_cast<long>(camera.second);
+      const auto end = read_end.find({camera.first, start});
+      const long promised = 2 * kPeriodMs + (end == read_end.end() ? 0 : end->second - start);
+      if (sent - start > promised)
+        found.push_back(camera.first + ": " + std::to_string(sent - start) + " ms old, promised " +
+                        std::to_string(promised));
+    }
+    return found;
+  };
+  // The page's first requests: until every camera is listed.
+  std::size_t listed = 0;
+  while (listed < 4 && MillisecondsSince(begin) < 10000) {
+    listed = Totals(GetFrom(port, "/get_device_status", "127.0.0.1").body).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(listed, 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+  const long sent = MillisecondsSince(begin);
+  const Reply first = GetFrom(port, "/get_device_status", "127.0.0.1");
+  EXPECT_EQ(first.status, 200);
+  const std::vector<std::string> old = stale(first, sent);
+  std::printf("first answer after the pause: %zu cameras listed, %zu of them older than promised\n",
+              Totals(first.body).size(), old.size());
+  for (const std::string& camera : old) std::printf("  %s\n", camera.c_str());
+  EXPECT_TRUE(old.empty());
+  // Reading resumed: every camera is listed again, with a count as fresh as
+  // promised.
+  std::vector<std::string> later_stale;
+  listed = 0;
+  const Clock::time_point resumed = Clock::now();
+  while (listed < 4 && MillisecondsSince(resumed) < 5000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long asked = MillisecondsSince(begin);
+    const Reply reply = GetFrom(port, "/get_device_status", "127.0.0.1");
+    listed = Totals(reply.body).size();
+    for (const std::string& camera : stale(reply, asked)) later_stale.push_back(camera);
+  }
+  std::printf("all four listed again %ld ms after the first answer\n", MillisecondsSince(resumed));
+  EXPECT_EQ(listed, 4u);
+  EXPECT_TRUE(later_stale.empty()) << later_stale.front();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // (x, y) on the background picture, its nodes and its free/total counts from
 // /get_device_status. Markers can be dragged and the selected camera's nodes
 // edited; "保存" posts to /set_device_list only the cameras the user moved or
-// whose nodes the user edited here, and shows the reply.
+// whose nodes the user edited here, and shows the reply. A camera only moved is
+// posted without its nodes ("dis_addrs" left out): the service then stores its
+// position alone and the camera keeps whatever nodes it holds.
 //
 // Typed nodes are checked when the field is left, on Enter and at "保存": each
 // item is a whole dotted address (four numbers 0-255 without a leading zero), with
@@ -308,6 +310,27 @@ function replyNames(text) {
   return String(text).replace(/]$/, "").split(",");
 }
 
+// After a save: the cameras saved without a node edit show the nodes the service
+// holds for them now (another client may have written some since this page
+// loaded). A list that cannot be had leaves them as they were.
+async function showStoredNodes(saved) {
+  let current;
+  try {
+    current = await fetchList();
+  } catch (e) {
+    return;
+  }
+  for (const camera of saved) {
+    const now = current.get(camera.entry.dev_addr);
+    if (!now || camera.nodesEdited || camera.badNodes) continue;
+    camera.entry.dis_addrs.dis_addr = nodesOf(now);
+    render(camera);
+    // The field shows them unless the user is typing in it.
+    if (camera === selected && document.getElementById("nodes").value === fieldText)
+      showNodes(camera);
+  }
+}
+
 async function save() {
   if (saving) return;
   applyNodes();
@@ -323,25 +346,17 @@ async function save() {
   button.disabled = true;
   out.textContent = SAVING;
   try {
-    // A set writes a camera's nodes as well as its position: a camera whose nodes
-    // the user did not edit takes the nodes the service holds now, which may have
-    // been written since this page loaded.
-    const current = await fetchList();
+    // Only what the user changed: a camera whose nodes the user did not edit goes
+    // without "dis_addrs", and the service then stores its position alone, so
+    // nodes another client writes to it at any time before the set lands stay.
     const snapshot = new Map(changed.map(c => [c, c.changes]));
     const list = [];
     for (const camera of changed) {
       const e = camera.entry;
-      const now = current.get(e.dev_addr);
-      if (!camera.nodesEdited && now) {
-        e.dis_addrs.dis_addr = nodesOf(now);
-        // The field shows what will be stored unless the user is typing in it.
-        if (camera === selected && document.getElementById("nodes").value === fieldText)
-          showNodes(camera);
-      }
-      list.push({ dev_addr: e.dev_addr, name: "", x: e.x, y: e.y,
-                  dis_addrs: { dis_addr: nodesOf(e).map(n => ({ s_addr: n.s_addr, pos: n.pos })),
-                               time: 60 } });
-      render(camera);
+      const element = { dev_addr: e.dev_addr, name: "", x: e.x, y: e.y };
+      if (camera.nodesEdited)
+        element.dis_addrs = { dis_addr: nodesOf(e).map(n => ({ s_addr: n.s_addr, pos: n.pos })), time: 60 };
+      list.push(element);
     }
     const result = await fetchJson("/set_device_list",
                                    { method: "POST", headers: { "Content-Type": "application/json" },
@@ -373,6 +388,7 @@ async function save() {
     }
     const notes = [unwrittenText(unwritten), unsavedText(refused, held)].filter(t => t);
     out.textContent = result.state + " " + result.error_msg + notes.map(t => "; " + t).join("");
+    await showStoredNodes(changed.filter(c => !refused.includes(c)));
   } catch (e) {
     const unsaved = unsavedText([], held);
     out.textContent = (e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"

@@ -16,6 +16,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   // A standard output whose reader has gone must not end the program.
   IgnoreBrokenPipe();
   QApplication app(argc, argv);

@@ -479,6 +479,7 @@ bool ReadSetElement(JsonCursor& cursor, int depth, SetRequestEntry* out) {
         good = ReadInteger(cursor, depth + 1, -32768, 32767, &number) && good;
         out->entry.pos_y = static_cast<std::int16_t>(number);
       } else if (key == "dis_addrs") {
+        out->nodes_given = true;
         good = ReadNodes(cursor, depth + 1, &relation) && good;
       } else if (!SkipValue(cursor, depth + 1, nullptr)) {
         return false;

@@ -18,6 +18,10 @@ struct SetRequestEntry {
   // Always ASCII without "," or "]".
   std::string name;
   bool valid = true;
+  // Whether the element has a "dis_addrs" member (null included). An element
+  // without one changes the camera's position only: its nodes stay as the camera
+  // and the list hold them.
+  bool nodes_given = false;
 };
 
 // The deepest nesting a set body may have (the page's bodies have 6 levels).
@@ -25,8 +29,9 @@ constexpr int kMaxSetBodyDepth = 32;
 
 // The rules of a set element: an object; "dev_addr" a text of 1 to 31 bytes
 // without a NUL; "x" and "y" (absent or null: 0) numbers whose value is an integer
-// of -32768..32767; "dis_addrs" (absent or null: no nodes) an object whose
-// "dis_addr" (absent or null: none) is an array, of which the first four are read,
+// of -32768..32767; "dis_addrs" (null: no nodes; absent: nodes not given, see
+// nodes_given) an object whose "dis_addr" (absent or null: none) is an array, of
+// which the first four are read,
 // each an object whose "s_addr" is a whole address and whose "pos" (absent or
 // null: 0) is a number of value 0, 1 or 2. "name" is kept when it is a text of at
 // most 31 bytes without a NUL, and never makes an element bad: it is not used.

@@ -1,7 +1,8 @@
 #include "position_service.h"
 
-#include "widgets/gb_text.h"
 #include "sdk/sdk_api.h"
+#include "status_readers.h"
+#include "widgets/gb_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <thread>
 
 namespace {
 
@@ -70,6 +69,20 @@ bool WriteSome(int fd, const char* data, std::size_t size, bool socket) {
   return true;
 }
 
+// The most a pipe may hold for a program without special rights
+// (/proc/sys/fs/pipe-max-size), or -1 when it cannot be read.
+long PipeMaxSize() {
+  const int fd = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[32] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != text && value > 0 && value <= INT_MAX ? value : -1;
+}
+
 // Writes text and a line end to standard output without ever blocking, or drops
 // it. The descriptor's own open file description is shared with the shell and
 // other programs, so its flags are left alone:
@@ -77,8 +90,10 @@ bool WriteSome(int fd, const char* data, std::size_t size, bool socket) {
 // - a socket: sent with MSG_DONTWAIT, a flag of this call alone;
 // - a pipe, terminal or other device: written through a private open file
 //   description of the same object (/proc/self/fd/1) made non-blocking; a pipe
-//   whose free room is less than the text gets nothing, so that lines are not cut
-//   (unless another writer fills the pipe in between).
+//   whose free room is less than the text is first grown (up to the system's
+//   limit for a pipe, /proc/sys/fs/pipe-max-size), and gets nothing when it still
+//   has too little room, so that lines are not cut (unless another writer fills
+//   the pipe in between).
 // A reader that has gone makes the write fail (EPIPE; SIGPIPE is ignored by the
 // program, and a pipe without a reader cannot even be opened).
 void EchoToStandardOutput(const std::string& text) {
@@ -99,142 +114,26 @@ void EchoToStandardOutput(const std::string& text) {
   bool fits = true;
   if (S_ISFIFO(status.st_mode)) {
     int held = 0;
-    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
-    fits = capacity > 0 && ::ioctl(fd, FIONREAD, &held) == 0 &&
-           line.size() <= static_cast<std::size_t>(capacity - held);
+    int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    fits = capacity > 0 && ::ioctl(fd, FIONREAD, &held) == 0 && held >= 0;
+    const std::size_t needed = static_cast<std::size_t>(held) + line.size();
+    if (fits && needed > static_cast<std::size_t>(capacity)) {
+      // A list longer than the pipe's room (about 150 cameras with four nodes each
+      // for a pipe of 64 KiB) would never be written even to a reader that keeps
+      // up: the pipe is grown to hold it, within the system's limit.
+      const long limit = PipeMaxSize();
+      if (limit > 0 && needed <= static_cast<std::size_t>(limit)) {
+        const int grown = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(needed));
+        if (grown > 0) capacity = grown;
+      }
+      fits = needed <= static_cast<std::size_t>(capacity);
+    }
   }
   if (fits) WriteSome(fd, line.data(), line.size(), false);
   ::close(fd);
 }
 
 }  // namespace
-
-// The status readers: kStatusReaders threads that read the counts of the cameras
-// named by the last status request, each camera when its period is up, the one
-// waiting longest first. Only this object's lock is taken here, never the device
-// list's: the worker hands the addresses over.
-class DevicePositionService::StatusReaders {
- public:
-  using Time = std::chrono::steady_clock::time_point;
-
-  StatusReaders(SdkApi& sdk, int period_ms, int idle_ms)
-      : sdk_(sdk), period_(std::chrono::milliseconds(period_ms)), idle_(std::chrono::milliseconds(idle_ms)) {
-    for (int i = 0; i < kStatusReaders; ++i) threads_.emplace_back([this] { Read(); });
-  }
-  ~StatusReaders() {
-    BeginStop();
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  // From here no camera call starts; the calls in progress end on their own.
-  void BeginStop() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-  }
-
-  // A status request for these cameras: reading goes on for the idle time from
-  // now. Returns the text of the counts known for them, in their order.
-  std::string Request(const std::vector<std::string>& addresses) {
-    std::vector<std::pair<std::string, KX_PARKING_STATUS>> known;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      addresses_ = addresses;
-      // Cameras no longer listed are forgotten (one being read comes back with its
-      // result and is forgotten at the next request).
-      for (auto it = cameras_.begin(); it != cameras_.end();) {
-        if (!it->second.busy && std::find(addresses.begin(), addresses.end(), it->first) == addresses.end())
-          it = cameras_.erase(it);
-        else
-          ++it;
-      }
-      active_until_ = std::chrono::steady_clock::now() + idle_;
-      active_ = true;
-      for (const std::string& address : addresses) {
-        const auto it = cameras_.find(address);
-        if (it != cameras_.end() && it->second.known) known.emplace_back(address, it->second.status);
-      }
-    }
-    changed_.notify_all();
-    std::string text = "[";
-    for (const auto& camera : known) {
-      text += ParkingStatusToJson(camera.first, camera.second);
-      text += ',';
-    }
-    return CloseList(std::move(text));
-  }
-
- private:
-  struct Camera {
-    bool started = false;  // read at least once (last_start is set)
-    bool busy = false;     // a reader is asking it now
-    bool known = false;    // the last read succeeded: status holds its counts
-    Time last_start;
-    KX_PARKING_STATUS status{};
-  };
-
-  void Read() {
-    std::unique_lock<std::mutex> guard(lock_);
-    while (!stopping_) {
-      const Time now = std::chrono::steady_clock::now();
-      if (!active_ || now >= active_until_) {
-        active_ = false;
-        changed_.wait(guard);
-        continue;
-      }
-      // The camera whose period ended first (one never read: at once).
-      const std::string* next = nullptr;
-      Time next_due = now;
-      for (const std::string& address : addresses_) {
-        const Camera& camera = cameras_[address];
-        if (camera.busy) continue;
-        const Time due = camera.started ? camera.last_start + period_ : Time::min();
-        if (next == nullptr || due < next_due) {
-          next = &address;
-          next_due = due;
-        }
-      }
-      if (next == nullptr || next_due > now) {
-        changed_.wait_until(guard, next == nullptr ? active_until_ : std::min(next_due, active_until_));
-        continue;
-      }
-      const std::string address = *next;
-      Camera& camera = cameras_[address];
-      camera.busy = true;
-      camera.started = true;
-      camera.last_start = now;
-      guard.unlock();
-      KX_PARKING_STATUS status{};
-      bool ok = false;
-      try {
-        ok = sdk_.RootGetParkingStatus(address.c_str(), &status) == 0;
-      } catch (...) {
-        ok = false;  // a failed read, like -1
-      }
-      guard.lock();
-      Camera& done = cameras_[address];
-      done.busy = false;
-      done.started = true;
-      done.last_start = now;
-      done.known = ok;
-      if (ok) done.status = status;
-    }
-  }
-
-  SdkApi& sdk_;
-  const std::chrono::milliseconds period_;
-  const std::chrono::milliseconds idle_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::map<std::string, Camera> cameras_;
-  std::vector<std::string> addresses_;
-  bool active_ = false;
-  Time active_until_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
 
 std::string DeviceEntryToJson(const DeviceEntry& entry) {
   const KX_DEVICE_RELATION& relation = entry.relation;
@@ -423,7 +322,7 @@ bool DevicePositionService::start(int port) {
   if (server_.IsRunning()) return false;
   stopping_ = false;
   // New readers: nothing known, nothing read until the first status request.
-  readers_ = std::make_unique<StatusReaders>(sdk_, status_period_ms_, status_idle_ms_);
+  readers_ = std::make_unique<StatusReaders>(sdk_, kStatusReaders, status_period_ms_, status_idle_ms_);
   server_.SetPort(port);
   server_.SetCallback(&DevicePositionService::OnRequest, this,
                       {"/get_device_list", "/set_device_list", "/get_device_status"}, {"/set_device_list"});
@@ -490,7 +389,12 @@ std::string DevicePositionService::StatusListText() {
       addresses.push_back(Field(device.relation.dev_addr));
   }
   if (readers_ == nullptr) return "[]";
-  return readers_->Request(addresses);
+  std::string text = "[";
+  for (const auto& camera : readers_->Request(addresses)) {
+    text += ParkingStatusToJson(camera.first, camera.second);
+    text += ',';
+  }
+  return CloseList(std::move(text));
 }
 
 std::string DevicePositionService::SetDeviceList(const std::string& body, int* status) {
@@ -529,6 +433,13 @@ std::string DevicePositionService::SetDeviceList(const std::string& body, int* s
       return true;
     }
     written.push_back(address);
+    // An element without nodes moves the camera only: no camera call, and the
+    // nodes the camera and the list hold stay, also those another client wrote
+    // after the page that sent this element read them.
+    if (!request.nodes_given) {
+      devices_->UpdateDeviceEntry(entry, false);
+      return true;
+    }
     unsigned int count = 0;
     while (count < KX_DEVICE_DST_NODE_MAX && relation.dis_addr[count].s_addr[0] != '\0') ++count;
     // 11 (a node repeats the camera or another node; nothing sent) fails like -1.

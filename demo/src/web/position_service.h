@@ -5,7 +5,10 @@
 //   /get_device_list    the online cameras with their positions and nodes
 //   /set_device_list    writes new destination nodes (to listed cameras only, each
 //                       camera at most once per request) and positions, each
-//                       element of "list" on its own; replies {"error_msg": "all
+//                       element of "list" on its own (an element without
+//                       "dis_addrs" takes its position only, with no camera
+//                       call, and the camera keeps its nodes); replies
+//                       {"error_msg": "all
 //                       done", "state": 200} when every element was applied, else
 //                       state 300 with the names of those that were not wholly
 //                       applied (a bad element, an unlisted camera, a camera
@@ -22,14 +25,19 @@
 //                       never on the server's worker: each camera at most once
 //                       per status period (5 s), from the first status request
 //                       after start() until no status request has come for the
-//                       idle time (30 s). A count served is at most a period
-//                       plus its own call's time old (about 5 s with answering
-//                       cameras), while fewer than kStatusReaders cameras are
-//                       silent at once.
+//                       idle time (30 s). A count served is never more than
+//                       two periods plus its own call's time old: an older one
+//                       (after a pause in the requests, or while the camera is
+//                       not read on time) is left out until the camera is read
+//                       again. With answering cameras, and while fewer than
+//                       kStatusReaders cameras are silent at once, a count is at
+//                       most a period plus its call's time old (about 5 s).
 //
 // The text of each /get_device_list reply is also written to standard output,
-// without ever blocking the worker: when the output cannot take the whole text at
-// once (a pipe that is full or whose reader has gone), that text is dropped.
+// without ever blocking the worker: a pipe with less free room than the text is
+// grown first (within the system's limit for a pipe), and when the output still
+// cannot take the whole text at once (a pipe that is full or whose reader has
+// gone), that text is dropped.
 //
 // The paths are compared exactly (query ignored) for every method the server
 // serves (GET, HEAD, POST). Every reply is jsoncpp's styled text, Content-Type
@@ -49,6 +57,7 @@
 #include <vector>
 
 class SdkApi;
+class StatusReaders;
 
 // What the service needs of the dialog that owns the device list.
 class DeviceListAccess {
@@ -180,8 +189,6 @@ class DevicePositionService {
   std::string StatusListText();
   // Applies a set body; *status is 200, or 503 when stop() cut it short.
   std::string SetDeviceList(const std::string& body, int* status);
-
-  class StatusReaders;
 
   SdkApi& sdk_;
   DeviceListAccess* devices_ = nullptr;
