@@ -25,8 +25,9 @@
 // memory:
 // - at most kConnectionLimit connections in all and kPerAddressLimit from one
 //   address; a connection idle for kIdleTimeoutSeconds is closed;
-// - the library parses requests strictly: a header line folded onto the next
-//   line, or an HTTP/1.1 request without Host, gets 400;
+// - requests are parsed strictly: an HTTP/1.1 request without Host gets 400 from
+//   the library (its strict mode), and a header line folded onto the next line
+//   gets 400 too (found by the server: the library's strict mode lets it through);
 // - a request head (request line and header lines) must fit in the connection's
 //   kConnectionMemoryBytes; past that the library answers 414 (request line) or
 //   431 (header lines) and closes the connection;
@@ -46,7 +47,8 @@
 // - a Range header is ignored: files and the callback's replies come whole;
 // - every reply closes its connection and carries "X-Frame-Options: DENY",
 //   "Content-Security-Policy: frame-ancestors 'none'" and "X-Content-Type-Options:
-//   nosniff"; a 503 carries "Retry-After".
+//   nosniff"; a 503 carries "Retry-After" (the library's own replies to a head
+//   it cannot parse, 400, 414 and 431, carry none of these).
 #pragma once
 
 #include <atomic>
