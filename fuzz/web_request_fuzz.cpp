@@ -3,6 +3,8 @@
 // holds a page, a folder and a symbolic link out of the root, and whose callback
 // answers two paths. Checks that the server neither crashes nor serves anything
 // from outside its root, and that it still answers a plain request afterwards.
+// The same input, read as a request line and header lines, also goes straight to
+// the admission rules, which must give a known status or route.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "web/web_admission.h"
 #include "web/web_server.h"
 
 namespace {
@@ -116,9 +120,63 @@ std::string Exchange(int port, const char* data, std::size_t size, int quiet_ms)
   return reply;
 }
 
+// The input as a head: the request line's method and target, then "name: value"
+// lines, up to an empty line; the admission rules' answer must be one they give.
+void AdmitDirectly(const std::string& text) {
+  static const AdmissionRules rules = [] {
+    AdmissionRules made;
+    made.max_body_bytes = CWebServer::kMaxBodyBytes;
+    made.own_names = {"camhost", "camhost.local"};
+    made.paths = {"/get_device_list", "/set_device_list", "/missing"};
+    made.change_paths = {"/set_device_list"};
+    return made;
+  }();
+  std::size_t at = 0;
+  const auto next_line = [&] {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    return line;
+  };
+  const std::string request_line = next_line();
+  const std::size_t space = request_line.find(' ');
+  const std::string method = request_line.substr(0, space);
+  const std::string target =
+      space == std::string::npos ? "" : request_line.substr(space + 1, request_line.find(' ', space + 1) - space - 1);
+  AdmissionHead head;
+  while (at < text.size()) {
+    const std::string line = next_line();
+    if (line.empty()) break;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    const std::string value = line.substr(std::min(line.size(), line.find_first_not_of(" \t", colon + 1)));
+    head.Note(key.c_str(), value.c_str(), CWebServer::kMaxBodyBytes);
+  }
+  const Admission admission = Admit(rules, head, method, target);
+  switch (admission.route) {
+    case Admission::Route::kRefused:
+      switch (admission.status) {
+        case 400: case 403: case 404: case 405: case 411: case 413: case 415: return;
+        default: std::abort();
+      }
+    case Admission::Route::kFile:
+      if (method != "GET" && method != "HEAD") std::abort();
+      break;
+    case Admission::Route::kRead:
+    case Admission::Route::kChange:
+      if (head.chunked || head.too_large) std::abort();
+      break;
+  }
+  if (admission.path.find('\0') != std::string::npos) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  AdmitDirectly(std::string(reinterpret_cast<const char*>(data), size));
   CWebServer* server = Server();
   const int port = server->BoundPort();
   const std::string reply = Exchange(port, reinterpret_cast<const char*>(data), size, 50);

@@ -880,9 +880,9 @@ TEST_F(WebServiceTest, AddressesWithANulAreNotApplied) {
 }
 
 // A body over 1 MiB is refused before it is read whole, however it is sent: with
-// 413 when its length says so, by closing the connection when it comes in chunks
-// (no reply can be sent in the middle of a body); the service answers the next
-// request, and a body just under the bound is taken.
+// 413 when its length says so, with 411 from the head when it comes in chunks
+// (a body must come with its length); the service answers the next request, and a
+// body just under the bound is taken.
 TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   devices_.Append(Entry("127.0.0.2"));
   const int port = Start();
@@ -902,12 +902,12 @@ TEST_F(WebServiceTest, BodiesOverTheBoundAreRefused) {
   struct Case {
     const char* name;
     std::string request;
-    int status;  // 0: closed without a reply
+    int status;
   };
   const std::vector<Case> cases = {
       {"with its length", head + length + "\r\n" + big, 413},
       {"asking to continue first", head + length + "Expect: 100-continue\r\n\r\n", 413},
-      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
+      {"in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 411},
       {"with a length too long to read", head + "Content-Length: 99999999999999999999999\r\n\r\n" + big, 413},
   };
   for (const Case& c : cases) {

@@ -256,7 +256,7 @@ int ServeForTest() {
 // bound and 4 MiB: a request within the bounds (the first two) is served; one of a
 // method not served, or with a packed or multipart body, is refused unread; one for
 // many ranges of a file gets the file once, whole; a head over its bound is cut
-// off, and so is a chunk-size line that never ends. Each request goes to
+// off; a chunked body (a chunk-size line that never ends) is refused from the head. Each request goes to
 // a fresh server process whose peak memory (VmHWM) is read before and after;
 // streams are sent for two seconds or until the reply comes.
 TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
@@ -307,7 +307,7 @@ TEST(WebServerBounds, NoRequestMakesTheServerHoldMuchMoreThanTheBodyBound) {
       {"a request line that never ends", "GET /", block, 414},
       {"many ranges of a file", "GET /file.bin" + host + ranges + "\r\n\r\n", "", 200},
       {"a chunk-size line that never ends", "POST /set" + host + chunked + "\r\n", std::string(65536, '1'),
-       413},
+       411},
   };
   const long bound_kib = static_cast<long>(CWebServer::kMaxBodyBytes / 1024) + 4 * 1024;
   for (const Case& c : cases) {
@@ -396,7 +396,8 @@ class CallbackLog {
     log->last_body_ = request.body;
     log->most_inside_ = std::max(log->most_inside_, ++log->inside_);
     log->changed_.notify_all();
-    if (request.path == "/hold") log->changed_.wait(guard, [log] { return log->release_; });
+    log->bodies_.push_back(request.body);
+    if (request.path == "/hold" || request.body == "hold") log->changed_.wait(guard, [log] { return log->release_; });
     if (request.path == "/slow") {
       guard.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -418,6 +419,10 @@ class CallbackLog {
   std::vector<std::string> Paths() {
     std::lock_guard<std::mutex> guard(lock_);
     return paths_;
+  }
+  std::vector<std::string> Bodies() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bodies_;
   }
   std::string LastBody() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -441,6 +446,7 @@ class CallbackLog {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::string> paths_;
+  std::vector<std::string> bodies_;
   std::string last_body_;
   int inside_ = 0;
   int most_inside_ = 0;
@@ -537,6 +543,44 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
   for (auto& reply : burst) EXPECT_EQ(reply.get().body, "[]");
   EXPECT_EQ(log_.Calls(), 28u);
   EXPECT_EQ(log_.MostInside(), 1);
+}
+
+// A change from one address is held in the callback, three more from it wait,
+// and a fifth from it gets 503 with Retry-After at once (an address holds four).
+// A change from a second address is run next, before the first address's queue,
+// and a read from a third is answered at once while the change is held.
+TEST_F(WebServerThreads, ReadsPassChangesAndChangesTakeTurnsBetweenAddresses) {
+  const auto change = [this](const std::string& source, const std::string& body) {
+    return Exchange(port_,
+                    "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                    30, source);
+  };
+  std::vector<std::future<Reply>> changes;
+  changes.push_back(std::async(std::launch::async, [&] { return change("127.0.0.2", "hold"); }));
+  ASSERT_TRUE(log_.WaitFor(1));
+  for (int n = 1; n <= 3; ++n) {
+    changes.push_back(std::async(std::launch::async, [&, n] { return change("127.0.0.2", "a" + std::to_string(n)); }));
+    for (int i = 0; i < 3000 && server_.WaitingRequests() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_.WaitingRequests(), n);
+  }
+  const Reply over = change("127.0.0.2", "a4");
+  EXPECT_EQ(over.status, 503);
+  EXPECT_EQ(over.Header("Retry-After"), std::to_string(CWebServer::kRetryAfterSeconds));
+  changes.push_back(std::async(std::launch::async, [&] { return change("127.0.0.3", "b1"); }));
+  for (int i = 0; i < 3000 && server_.WaitingRequests() < 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_.WaitingRequests(), 4);
+  const auto begin = Clock::now();
+  const Reply read =
+      Exchange(port_, "GET /get_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 10, "127.0.0.4");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+  EXPECT_EQ(read.status, 200);
+  EXPECT_LT(took.count(), 1000) << "ms for a read beside a change held in the callback";
+  log_.Release();
+  for (auto& reply : changes) EXPECT_EQ(reply.get().status, 200);
+  EXPECT_EQ(log_.Bodies(), (std::vector<std::string>{"hold", "", "b1", "a1", "a2", "a3"}));
 }
 
 // A client that sends a request one byte a second, until it has sent it all, the
@@ -816,10 +860,11 @@ TEST_F(WebServerRequests, OnlyRequestsThatNameThisServiceAreServed) {
 // The head may take the connection's memory less the server's own records: a head
 // that fits is served however its bytes arrive (lines ending in a bare LF too); one
 // with header lines past it gets 431, a request line past it 414, each at once.
+// (An HTTP/1.1 head without Host is refused, 400, by the strict parsing.)
 TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   const std::string line = "GET /get_device_list HTTP/1.1\r\n";
   const std::size_t fits = CWebServer::kConnectionMemoryBytes - 4 * 1024;
-  std::string head = line;
+  std::string head = line + "Host: localhost\r\n";
   while (head.size() < fits - 8000) head += "X: " + std::string(7000, 'a') + "\r\n";
   head += "Y: " + std::string(fits - head.size() - 7, 'a') + "\r\n\r\n";
   const std::string over = "Z: " + std::string(8 * 1024, 'a') + "\r\n\r\n";
@@ -829,7 +874,8 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   };
   const std::vector<Case> cases = {
       {{line, "Host: localhost\r", "\n", "\r", "\n"}, 200},
-      {{line + "X: a\n", "\n"}, 200},
+      {{line + "Host: localhost\nX: a\n", "\n"}, 200},
+      {{line + "X: a\r\n", "\r\n"}, 400},
       {{head}, 200},
       {{head.substr(0, head.size() - 2), over}, 431},
       {{"GET /" + std::string(CWebServer::kConnectionMemoryBytes, 'a')}, 414},
@@ -848,8 +894,8 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
 }
 
 // GET and HEAD serve files (whole, whatever Range asks) and the callback; POST
-// takes a body with a length or in chunks; a made-up method is refused like any
-// other not served.
+// takes a body with a length; a body in chunks gets 411 from the head, unread; a
+// made-up method is refused like any other not served.
 TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   root_.Write("page.html", "<p>page</p>");
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -877,12 +923,11 @@ TEST_F(WebServerRequests, ServedMethodsAreAnswered) {
   reply = Exchange(port_, "POST /set_device_list" + host +
                               "Content-Type: application/json; charset=utf-8\r\n"
                               "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"li\r\n5\r\nst\":2\r\n0\r\n\r\n");
-  EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(log_.LastBody(), "{\"list\":2");
+  EXPECT_EQ(reply.status, 411);
+  EXPECT_EQ(log_.LastBody(), "{\"list\":1");
 
   EXPECT_EQ(Exchange(port_, "FOO /get_device_list" + host + "\r\n").status, 405);
-  EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/get_device_list", "/get_device_list",
-                                                     "/set_device_list", "/set_device_list"}));
+  EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/get_device_list", "/get_device_list", "/set_device_list"}));
 }
 
 }  // namespace

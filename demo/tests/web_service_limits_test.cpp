@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -539,6 +540,178 @@ TEST(WebServiceLimits, RequestsGivenUpCallNoCamera) {
   // A list sent behind them is answered once every request before it was taken.
   EXPECT_EQ(GetFrom(port, "/get_device_list", "127.0.0.4", 30).status, 200);
   EXPECT_LE(CameraWrites(harness).size(), 2u) << "camera writes";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+
+// The page's save of four cameras, from `source`: each camera gets one node.
+Reply SaveFourCameras(int port, const std::string& source, int timeout_seconds) {
+  std::string body = R"({"list":[)";
+  for (int camera = 2; camera <= 5; ++camera) {
+    if (camera > 2) body += ",";
+    body += R"({"dev_addr":"127.0.0.)" + std::to_string(camera) +
+            R"(","x":1,"y":2,"dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.9","pos":1}]}})";
+  }
+  body += "]}";
+  return Exchange(port,
+                  "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                  timeout_seconds, source);
+}
+
+// Camera writes of 500 ms, four cameras: a save takes 2 s. 127.0.0.2 sends 16
+// saves at once (its connection limit). The list and the status from other
+// addresses are answered within 1.5 s all the same (reads never wait for a
+// camera), and a save from a third address within 5 s (it waits for the save in
+// progress, not for the other address's queue). 127.0.0.2 keeps a few saves
+// queued; the rest get 503 with Retry-After.
+TEST(WebServiceLimits, OneAddressesSavesHoldNoOtherClient) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--write-ms", "500"}));
+  const int port = harness.port();
+  std::vector<std::future<Reply>> queued;
+  for (int n = 0; n < 16; ++n)
+    queued.push_back(std::async(std::launch::async, [port] { return SaveFourCameras(port, "127.0.0.2", 60); }));
+  // The first save is at the cameras, and the others have been read.
+  for (int i = 0; i < 500 && CameraWrites(harness).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto timed = [](std::function<Reply()> send) {
+    return std::async(std::launch::async, [send] {
+      const Clock::time_point begin = Clock::now();
+      Reply reply = send();
+      return std::make_pair(reply, MillisecondsSince(begin));
+    });
+  };
+  auto list = timed([port] { return GetFrom(port, "/get_device_list", "127.0.0.3", 60); });
+  auto status = timed([port] { return GetFrom(port, "/get_device_status", "127.0.0.4", 60); });
+  auto save = timed([port] { return SaveFourCameras(port, "127.0.0.5", 60); });
+  const auto listed = list.get();
+  const auto counted = status.get();
+  const auto saved = save.get();
+  RecordProperty("list_ms", static_cast<int>(listed.second));
+  RecordProperty("status_ms", static_cast<int>(counted.second));
+  RecordProperty("save_ms", static_cast<int>(saved.second));
+  EXPECT_EQ(listed.first.status, 200);
+  EXPECT_LT(listed.second, 1500) << "ms for the list";
+  EXPECT_EQ(counted.first.status, 200);
+  EXPECT_LT(counted.second, 1500) << "ms for the status";
+  EXPECT_EQ(saved.first.status, 200);
+  EXPECT_NE(saved.first.body.find("all done"), std::string::npos) << saved.first.body;
+  EXPECT_LT(saved.second, 5000) << "ms for a save from another address";
+  int done = 0;
+  int refused = 0;
+  for (auto& reply : queued) {
+    const Reply answer = reply.get();
+    if (answer.status == 200) {
+      ++done;
+    } else {
+      EXPECT_EQ(answer.status, 503);
+      EXPECT_NE(answer.Header("Retry-After"), "(none)");
+      ++refused;
+    }
+  }
+  RecordProperty("saves_done", done);
+  EXPECT_GE(done, 1);
+  EXPECT_GE(refused, 1) << "an address holds only a few saves";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Sixteen connections from four addresses each send a chunked body to
+// /set_device_list: one chunk of 0xFFFFF bytes, then a chunk-size line "1;" that
+// grows by a byte every 3 s. Saves from a fifth address, every half second for
+// 15 s, are all answered 200 from 12 s on: no body outlives its 10 s or holds the
+// bodies' bound after it.
+TEST(WebServiceLimits, ChunkedBodiesMeetTheBodyDeadline) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root()));
+  const int port = harness.port();
+  std::atomic<bool> quit{false};
+  std::vector<std::thread> senders;
+  for (int n = 0; n < 16; ++n) {
+    const std::string source = "127.0.0." + std::to_string(2 + n % 4);
+    senders.emplace_back([port, source, &quit] {
+      const int s = ConnectLoopback(port, 5, source);
+      if (s < 0) return;
+      const std::string start =
+          "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+          "Transfer-Encoding: chunked\r\n\r\nFFFFF\r\n" + std::string(0xFFFFF, ' ') + "\r\n1;";
+      bool open = ::send(s, start.data(), start.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(start.size());
+      while (open && !quit) {
+        for (int i = 0; i < 30 && !quit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        open = ::send(s, "a", 1, MSG_NOSIGNAL) == 1;
+      }
+      ::close(s);
+    });
+  }
+  const Clock::time_point begin = Clock::now();
+  int late = 0;
+  std::string failed;  // "status at ms" of each save from 12 s on not answered 200
+  std::string early;   // the statuses before 12 s, for the record
+  while (Clock::now() - begin < std::chrono::seconds(15)) {
+    const long at = MillisecondsSince(begin);
+    const Reply reply = Exchange(port, SetRequest("Host: 127.0.0.1\r\nContent-Type: application/json\r\n"), 5,
+                                 "127.0.0.6");
+    if (at >= 12000) {
+      ++late;
+      if (reply.status != 200) failed += " " + std::to_string(reply.status) + " at " + std::to_string(at) + " ms;";
+    } else {
+      early += " " + std::to_string(reply.status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  quit = true;
+  for (std::thread& sender : senders) sender.join();
+  RecordProperty("statuses_before_12s", early);
+  EXPECT_GE(late, 3);
+  EXPECT_EQ(failed, "") << "saves from another address from 12 s on; before:" << early;
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Every reply forbids framing: a file (which also forbids guessing its type), the
+// list, a save's reply and a refusal. A header line folded onto the next line is
+// refused (400), on a file and on a save, and the save writes nothing.
+TEST(WebServiceLimits, RepliesForbidFramingAndFoldedHeadersAreRefused) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--cameras", "127.0.0.2"}));
+  const int port = harness.port();
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+    bool file;
+  };
+  const std::vector<Case> cases = {
+      {"a file", "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, true},
+      {"the list", "GET /get_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, false},
+      {"a save", SetRequest("Host: 127.0.0.1\r\n" + json), 200, false},
+      {"a refusal", "GET /missing.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = Exchange(port, c.request, 10, "127.0.0.2");
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(reply.Header("Content-Security-Policy"), "frame-ancestors 'none'");
+    if (c.file) {
+      EXPECT_EQ(reply.Header("X-Content-Type-Options"), "nosniff");
+    }
+  }
+  const std::size_t writes = CameraWrites(harness).size();
+  const std::vector<Case> folded = {
+      {"a folded line on a file", "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: b\r\n c\r\n\r\n", 400, true},
+      {"a folded line on a save", SetRequest("Host: 127.0.0.1\r\n" + json + "X-A: b\r\n c\r\n", "127.0.0.8"), 400,
+       false},
+  };
+  for (const Case& c : folded) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exchange(port, c.request, 10, "127.0.0.2").status, c.status);
+  }
+  EXPECT_EQ(CameraWrites(harness).size(), writes) << "camera writes";
   EXPECT_EQ(harness.Finish(), 0);
 }
 

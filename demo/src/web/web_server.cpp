@@ -1,5 +1,7 @@
 #include "web_server.h"
 
+#include "web_files.h"
+
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -15,151 +17,52 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <utility>
 
 namespace {
 
-// The methods served: files and the callback by GET and HEAD, the callback by POST
-// (the pages post with fetch).
-const char kServedMethods[] = "GET, HEAD, POST";
-
-bool IsServed(const char* method) {
-  return std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0 ||
-         std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
-}
-
 // The library logs through this: it has nothing to say that the program needs (a
 // client's bad request, a connection over a limit), and a client must not be able
 // to fill the program's error output.
 void Quiet(void*, const char*, va_list) {}
 
-// Leaves the path and query as they came: the path is decoded by DecodePath, which
-// refuses a NUL (the library's own decoding would cut the path there).
+// Leaves the path and query as they came: the path is decoded by the admission
+// rules, which refuse a NUL (the library's own decoding would cut the path there).
 size_t KeepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The path with its %XX escapes decoded: false for a bad escape or a NUL.
-bool DecodePath(const char* raw, std::string* path) {
-  path->clear();
-  for (const char* at = raw; *at != '\0'; ++at) {
-    char c = *at;
-    if (c == '%') {
-      const int high = HexValue(at[1]);
-      const int low = high < 0 ? -1 : HexValue(at[2]);
-      if (low < 0) return false;
-      c = static_cast<char>(high * 16 + low);
-      at += 2;
-    }
-    if (c == '\0') return false;
-    path->push_back(c);
+// Whether a header line came on one line. The library parses a header line in
+// place: its name, a NUL where the colon was, the blanks before the value, then
+// the value, in one run of bytes. A line folded onto the next it copies elsewhere
+// to join the pieces (without a blank between them, so that a name can change:
+// "X-A: b" folded onto " c" reads as "X-Ac: b"), and its strict mode does not
+// refuse it; so a name and a value not laid out as one line are a fold. The
+// bytes looked at lie between the two, inside the connection's memory.
+bool OnOneLine(const char* key, const char* value) {
+  if (value == nullptr) return true;
+  const std::size_t name = std::strlen(key);
+  const auto from = reinterpret_cast<std::uintptr_t>(key) + name + 1;
+  const auto to = reinterpret_cast<std::uintptr_t>(value);
+  if (to < from) return false;
+  for (std::uintptr_t at = from; at < to; ++at) {
+    const char c = key[at - reinterpret_cast<std::uintptr_t>(key)];
+    if (c != ' ' && c != '\t') return false;
   }
   return true;
 }
 
-// What the head says about the request, from every header line.
-struct RequestHead {
-  bool encoded = false;    // a Content-Encoding
-  bool multipart = false;  // a Content-Type of multipart/..., in any case
-  bool too_large = false;  // a Content-Length over the body bound
-  std::size_t length = 0;  // the Content-Length, when within the bound
-  // Each header line of these, counted, and the value of the last.
-  int hosts = 0;
-  std::string host;
-  int origins = 0;
-  std::string origin;
-  int types = 0;
-  std::string type;
-};
-
 MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-  auto* head = static_cast<RequestHead*>(cls);
-  if (value == nullptr) value = "";
-  if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
-    ++head->hosts;
-    head->host = value;
-  } else if (::strcasecmp(key, MHD_HTTP_HEADER_ORIGIN) == 0) {
-    ++head->origins;
-    head->origin = value;
-  } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_ENCODING) == 0) {
-    head->encoded = true;
-  } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_TYPE) == 0) {
-    ++head->types;
-    head->type = value;
-    const char* type = value + std::strspn(value, " \t");
-    if (::strncasecmp(type, "multipart/", 10) == 0) head->multipart = true;
-  } else if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-    // Digits only (the library refuses anything else itself); a number too long
-    // to hold is over the bound too.
-    std::size_t length = 0;
-    for (const char* at = value + std::strspn(value, " \t"); *at >= '0' && *at <= '9'; ++at) {
-      length = length * 10 + static_cast<std::size_t>(*at - '0');
-      if (length > CWebServer::kMaxBodyBytes) {
-        head->too_large = true;
-        break;
-      }
-    }
-    if (!head->too_large) head->length = std::max(head->length, length);
-  }
+  auto* head = static_cast<AdmissionHead*>(cls);
+  if (!OnOneLine(key, value)) head->folded = true;
+  head->Note(key, value, CWebServer::kMaxBodyBytes);
   return MHD_YES;
 }
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// "host[:port]", the host a name or an IPv4 literal or a bracketed IPv6 literal
-// (kept with its brackets), the port 1 to 5 digits: false when malformed. The
-// port is -1 when none is given.
-bool SplitAuthority(const std::string& text, std::string* host, long* port) {
-  std::size_t end;
-  if (!text.empty() && text[0] == '[') {
-    end = text.find(']');
-    if (end == std::string::npos) return false;
-    ++end;
-  } else {
-    end = text.find(':');
-    if (end == std::string::npos) end = text.size();
-  }
-  *host = text.substr(0, end);
-  if (host->empty() || host->find_first_of("/?#@\\ \t") != std::string::npos) return false;
-  *port = -1;
-  if (end == text.size()) return true;
-  if (text[end] != ':') return false;
-  const std::string digits = text.substr(end + 1);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *port = std::atol(digits.c_str());
-  return *port <= 65535;
-}
-
-// Whether an Origin's value is the http origin of the host and port of a Host
-// header (the service serves plain http, so a port left out is 80 in both).
-// "null" (a sandboxed page, a file, a redirect across sites) is nobody's origin.
-bool SameOrigin(const std::string& origin, const std::string& host, long host_port) {
-  static const char kScheme[] = "http://";
-  if (::strncasecmp(origin.c_str(), kScheme, sizeof kScheme - 1) != 0) return false;
-  std::string origin_host;
-  long origin_port = -1;
-  if (!SplitAuthority(origin.substr(sizeof kScheme - 1), &origin_host, &origin_port)) return false;
-  return Lower(origin_host) == Lower(host) && (origin_port < 0 ? 80 : origin_port) == (host_port < 0 ? 80 : host_port);
-}
-
-// Whether a Content-Type is application/json, with parameters or without.
-bool IsJsonType(const std::string& value) {
-  static const char kJson[] = "application/json";
-  const std::size_t at = value.find_first_not_of(" \t");
-  if (at == std::string::npos || ::strncasecmp(value.c_str() + at, kJson, sizeof kJson - 1) != 0) return false;
-  const std::size_t after = value.find_first_not_of(" \t", at + sizeof kJson - 1);
-  return after == std::string::npos || value[after] == ';';
 }
 
 // Whether the client of a connection waiting for its turn has gone: it closed
@@ -172,62 +75,20 @@ bool ClientGone(int fd) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-// The content type of a file, by its extension (in any case).
-const char* ContentType(const std::string& path) {
-  static const struct {
-    const char* extension;
-    const char* type;
-  } kTypes[] = {
-      {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
-      {"js", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
-      {"json", "application/json"}, {"txt", "text/plain; charset=utf-8"},
-      {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"}, {"svg", "image/svg+xml"}, {"ico", "image/x-icon"},
-      {"webp", "image/webp"},
-  };
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    const char* extension = path.c_str() + dot + 1;
-    for (const auto& entry : kTypes)
-      if (::strcasecmp(extension, entry.extension) == 0) return entry.type;
+// The client's address (its bytes), whose shares of the bodies' bound and of the
+// change requests a request counts against.
+std::string ClientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const sockaddr* client = info != nullptr ? info->client_addr : nullptr;
+  if (client != nullptr && client->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(client);
+    return std::string(reinterpret_cast<const char*>(&in->sin_addr), sizeof in->sin_addr);
   }
-  return "application/octet-stream";
-}
-
-// Opens a regular file of the folder root_fd by its decoded path, one component at
-// a time without following any symbolic link, so that nothing outside the folder
-// is reached: -1 for "..", a missing file, a folder (no listings), a link or
-// anything but a regular file.
-int OpenInside(int root_fd, const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (part == "..") return -1;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    at = end + 1;
+  if (client != nullptr && client->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(client);
+    return std::string(reinterpret_cast<const char*>(&in6->sin6_addr), sizeof in6->sin6_addr);
   }
-  if (parts.empty()) return -1;
-  int folder = root_fd;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int next = ::openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder != root_fd) ::close(folder);
-    if (next < 0) return -1;
-    folder = next;
-  }
-  // O_NONBLOCK: a FIFO placed in the folder must not stop the polling thread.
-  const int fd = ::openat(folder, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (folder != root_fd) ::close(folder);
-  if (fd < 0) return -1;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return std::string();
 }
 
 // Queues a reply that closes the connection once sent; takes the response.
@@ -236,17 +97,27 @@ MHD_Result Send(MHD_Connection* connection, unsigned int status, MHD_Response* r
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+  // No page of another site may frame the service's pages (and lead a user into
+  // a drag and a save), and no reply is read as another type than it says.
+  MHD_add_response_header(response, "X-Frame-Options", "DENY");
+  MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'none'");
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  if (status == MHD_HTTP_SERVICE_UNAVAILABLE)
+    MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER,
+                            std::to_string(CWebServer::kRetryAfterSeconds).c_str());
   const MHD_Result result = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
   return result;
 }
 
 // A short plain-text reply of the server's own; a 405 names the methods allowed.
-MHD_Result Refuse(MHD_Connection* connection, unsigned int status, const char* allow = kServedMethods) {
+MHD_Result Refuse(MHD_Connection* connection, unsigned int status, const char* allow = "") {
   const char* text = "Not Found";
   switch (status) {
     case MHD_HTTP_FORBIDDEN: text = "Forbidden"; break;
     case MHD_HTTP_METHOD_NOT_ALLOWED: text = "Method Not Allowed"; break;
+    case MHD_HTTP_LENGTH_REQUIRED: text = "Length Required"; break;
+    case MHD_HTTP_BAD_REQUEST: text = "Bad Request"; break;
     case MHD_HTTP_CONTENT_TOO_LARGE: text = "Payload Too Large"; break;
     case MHD_HTTP_UNSUPPORTED_MEDIA_TYPE: text = "Unsupported Media Type"; break;
     case MHD_HTTP_SERVICE_UNAVAILABLE: text = "Service Unavailable"; break;
@@ -264,25 +135,31 @@ MHD_Result Refuse(MHD_Connection* connection, unsigned int status, const char* a
 // One request from its head to its completion.
 struct CWebServer::Exchange {
   MHD_Connection* connection = nullptr;
-  // The connection's socket, looked at by the worker before the callback.
+  // The connection's socket, looked at before the callback.
   int fd = -1;
-  // The client's address (its bytes), whose share of the bodies' bound the body
-  // counts against.
+  // The client's address (its bytes).
   std::string address;
   WebRequest request;
-  // The body bytes counted in held_body_bytes_ (its declared length at first).
+  // The body bytes counted in the budget (its declared length at first).
   std::size_t held = 0;
-  bool for_callback = false;
+  // kRead or kChange for a request of the callback.
+  Admission::Route route = Admission::Route::kRefused;
+  // Counted in changes_by_address_.
+  bool counted_change = false;
+  // Its place in the order of arrival at the queues.
+  unsigned long arrival = 0;
   // When the body must be whole, and whether the connection's time-out was
   // shortened to meet it.
   std::chrono::steady_clock::time_point body_deadline;
   bool deadline_armed = false;
-  // Handed to the worker (its connection suspended until the reply is set).
+  // Queued (its connection suspended until the reply is set).
   bool queued = false;
   // Set under queue_lock_ before the connection is resumed: the reply, or that
   // the client had gone and the connection is closed without one.
   WebReply reply;
   bool dropped = false;
+
+  bool for_callback() const { return route == Admission::Route::kRead || route == Admission::Route::kChange; }
 };
 
 // The library's callbacks, on the polling thread (completion also at Stop).
@@ -296,17 +173,18 @@ class CWebServer::Access {
     if (*upload_data_size != 0) {
       const std::size_t size = *upload_data_size;
       *upload_data_size = 0;
-      if (!exchange->for_callback) return MHD_YES;
-      // A chunked body past the bound, or past the bodies' bound: the library sends
-      // no reply in the middle of a body, so the connection is closed.
+      if (!exchange->for_callback()) return MHD_YES;
+      // A body past the bound, or past the bodies' bound: the library sends no
+      // reply in the middle of a body, so the connection is closed.
       if (size > kMaxBodyBytes - exchange->request.body.size()) return MHD_NO;
       // A body past its deadline, likewise.
       if (!ArmDeadline(server, connection, exchange)) return MHD_NO;
-      if (!server->Hold(exchange, exchange->request.body.size() + size)) return MHD_NO;
+      if (!server->budget_.Hold(exchange->address, &exchange->held, exchange->request.body.size() + size))
+        return MHD_NO;
       exchange->request.body.append(upload_data, size);
       return MHD_YES;
     }
-    if (!exchange->for_callback) return MHD_YES;
+    if (!exchange->for_callback()) return MHD_YES;
     if (!exchange->queued) {
       // The body is whole: the connection's usual time-out again, for the reply.
       if (exchange->deadline_armed)
@@ -314,7 +192,7 @@ class CWebServer::Access {
       if (!server->Enqueue(exchange)) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
       return MHD_YES;
     }
-    // Resumed by the worker or by Stop, with the reply set.
+    // Resumed by a thread of the server or by Stop, with the reply set.
     WebReply reply;
     {
       std::lock_guard<std::mutex> guard(server->queue_lock_);
@@ -331,7 +209,16 @@ class CWebServer::Access {
     auto* exchange = static_cast<Exchange*>(*context);
     if (exchange == nullptr) return;
     *context = nullptr;
-    server->Release(exchange);
+    server->budget_.Release(exchange->address, &exchange->held);
+    if (exchange->counted_change) {
+      std::lock_guard<std::mutex> guard(server->queue_lock_);
+      const auto at = server->changes_by_address_.find(exchange->address);
+      if (at != server->changes_by_address_.end() && --at->second <= 0) {
+        server->changes_by_address_.erase(at);
+        // An address that holds no change is not remembered.
+        server->last_served_.erase(exchange->address);
+      }
+    }
     delete exchange;
     {
       std::lock_guard<std::mutex> guard(server->open_lock_);
@@ -353,55 +240,36 @@ class CWebServer::Access {
       ++server->open_requests_;
     }
     if (server->stopping_) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
-    RequestHead head;
+    AdmissionHead head;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &NoteHeader, &head);
-    if (!FromThisService(server, head)) return Refuse(connection, MHD_HTTP_FORBIDDEN);
-    if (!IsServed(method)) return Refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
-    if (head.encoded || head.multipart) return Refuse(connection, MHD_HTTP_UNSUPPORTED_MEDIA_TYPE);
-    if (head.too_large) return Refuse(connection, MHD_HTTP_CONTENT_TOO_LARGE);
-
-    std::string path;
-    const bool decoded = DecodePath(url, &path);
-    if (decoded) {
-      for (const std::string& served : server->paths_) {
-        if (path != served) continue;
-        const auto& changes = server->change_paths_;
-        if (std::find(changes.begin(), changes.end(), path) != changes.end()) {
-          if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
-            return Refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED, MHD_HTTP_METHOD_POST);
-          if (head.types != 1 || !IsJsonType(head.type))
-            return Refuse(connection, MHD_HTTP_UNSUPPORTED_MEDIA_TYPE);
-        }
-        exchange->for_callback = true;
-        if (const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
-          exchange->fd = info->connect_fd;
-        if (const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
-          const sockaddr* client = info->client_addr;
-          if (client != nullptr && client->sa_family == AF_INET) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(client);
-            exchange->address.assign(reinterpret_cast<const char*>(&in->sin_addr), sizeof in->sin_addr);
-          } else if (client != nullptr && client->sa_family == AF_INET6) {
-            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(client);
-            exchange->address.assign(reinterpret_cast<const char*>(&in6->sin6_addr), sizeof in6->sin6_addr);
-          }
-        }
-        exchange->body_deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(kBodyDeadlineSeconds);
-        // The body's declared length is taken from the bodies' bound at once.
-        if (!server->Hold(exchange, head.length)) return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
-        exchange->request.body.reserve(head.length);
-        exchange->request.method = method;
-        exchange->request.path = std::move(path);
-        return MHD_YES;
-      }
+    Admission admission = Admit(server->rules_, head, method, url);
+    switch (admission.route) {
+      case Admission::Route::kRefused:
+        return Refuse(connection, static_cast<unsigned int>(admission.status), admission.allow);
+      case Admission::Route::kFile:
+        return ServeFile(server, connection, admission.path);
+      case Admission::Route::kRead:
+      case Admission::Route::kChange:
+        break;
     }
-    const bool file_method =
-        std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
-    // "/" is the folder's index page.
-    if (path == "/") path = "/index.html";
-    const int fd = decoded && file_method ? OpenInside(server->root_fd_, path) : -1;
+    exchange->route = admission.route;
+    exchange->address = ClientAddress(connection);
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+      exchange->fd = info->connect_fd;
+    if (admission.route == Admission::Route::kChange && !server->CountChange(exchange))
+      return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+    exchange->body_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBodyDeadlineSeconds);
+    // The body's declared length is taken from the bodies' bound at once.
+    if (!server->budget_.Hold(exchange->address, &exchange->held, head.length))
+      return Refuse(connection, MHD_HTTP_SERVICE_UNAVAILABLE);
+    exchange->request.body.reserve(head.length);
+    exchange->request.method = method;
+    exchange->request.path = std::move(admission.path);
+    return MHD_YES;
+  }
+
+  static MHD_Result ServeFile(CWebServer* server, MHD_Connection* connection, const std::string& path) {
+    const int fd = OpenInside(server->root_fd_, path);
     if (fd < 0) return Refuse(connection, MHD_HTTP_NOT_FOUND);
     struct stat status {};
     MHD_Response* response = nullptr;
@@ -412,19 +280,6 @@ class CWebServer::Access {
       return MHD_NO;
     }
     return Send(connection, MHD_HTTP_OK, response, ContentType(path));
-  }
-
-  // Whether the request comes from this service's own origin: Host names this
-  // service (or is absent) and Origin (when present) is the Host's.
-  static bool FromThisService(const CWebServer* server, const RequestHead& head) {
-    if (head.hosts > 1 || head.origins > 1) return false;
-    std::string host;
-    long port = -1;
-    if (head.hosts == 1 && (!SplitAuthority(head.host, &host, &port) || !server->NamesThisService(host))) return false;
-    // An origin is checked against the Host: without one it cannot be shown to be
-    // this service's.
-    if (head.origins == 1 && (head.hosts == 0 || !SameOrigin(head.origin, host, port))) return false;
-    return true;
   }
 
   // False once the exchange's body is past its deadline; otherwise shortens the
@@ -457,14 +312,17 @@ bool CWebServer::Start() {
   root_fd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd_ < 0) return false;
 
-  own_names_.clear();
+  rules_ = AdmissionRules();
+  rules_.max_body_bytes = kMaxBodyBytes;
+  rules_.paths = paths_;
+  rules_.change_paths = change_paths_;
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') {
     const std::string full = Lower(name);
     const std::string bare = full.substr(0, full.find('.'));
     for (const std::string& own : {full, bare, bare + ".local"})
-      if (!bare.empty() && std::find(own_names_.begin(), own_names_.end(), own) == own_names_.end())
-        own_names_.push_back(own);
+      if (!bare.empty() && std::find(rules_.own_names.begin(), rules_.own_names.end(), own) == rules_.own_names.end())
+        rules_.own_names.push_back(own);
   }
 
   stopping_ = false;
@@ -472,7 +330,8 @@ bool CWebServer::Start() {
     std::lock_guard<std::mutex> guard(queue_lock_);
     queue_closed_ = false;
   }
-  worker_ = std::thread([this] { Work(); });
+  reader_ = std::thread([this] { Work(false); });
+  worker_ = std::thread([this] { Work(true); });
   daemon_ = MHD_start_daemon(
       MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
       &Access::Handle, this,
@@ -484,6 +343,9 @@ bool CWebServer::Start() {
       MHD_OPTION_NOTIFY_COMPLETED, &Access::Completed, this,
       MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,
       MHD_OPTION_EXTERNAL_LOGGER, &Quiet, nullptr,
+      // Strict parsing: a folded header line, a space in a header's name or an
+      // HTTP/1.1 request without Host gets 400.
+      MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1),
       MHD_OPTION_END);
   if (daemon_ == nullptr) {
     {
@@ -491,6 +353,7 @@ bool CWebServer::Start() {
       queue_closed_ = true;
     }
     queue_changed_.notify_all();
+    reader_.join();
     worker_.join();
     ::close(root_fd_);
     root_fd_ = -1;
@@ -502,43 +365,13 @@ bool CWebServer::Start() {
   return true;
 }
 
-bool CWebServer::Hold(Exchange* exchange, std::size_t bytes) {
-  if (bytes <= exchange->held) return true;
-  const std::size_t more = bytes - exchange->held;
-  std::lock_guard<std::mutex> guard(held_lock_);
-  std::size_t& by_address = held_by_address_[exchange->address];
-  if (held_body_bytes_ + more > kMaxHeldBodyBytes || by_address + more > kMaxHeldBodyBytesPerAddress) {
-    if (by_address == 0) held_by_address_.erase(exchange->address);
-    return false;
-  }
-  held_body_bytes_ += more;
-  by_address += more;
-  exchange->held = bytes;
+bool CWebServer::CountChange(Exchange* exchange) {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  int& held = changes_by_address_[exchange->address];
+  if (held >= kChangesPerAddress) return false;
+  ++held;
+  exchange->counted_change = true;
   return true;
-}
-
-void CWebServer::Release(Exchange* exchange) {
-  if (exchange->held == 0) return;
-  std::lock_guard<std::mutex> guard(held_lock_);
-  held_body_bytes_ -= exchange->held;
-  const auto at = held_by_address_.find(exchange->address);
-  if (at != held_by_address_.end()) {
-    at->second -= exchange->held;
-    if (at->second == 0) held_by_address_.erase(at);
-  }
-  exchange->held = 0;
-}
-
-bool CWebServer::NamesThisService(const std::string& host) const {
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    in6_addr address{};
-    return ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1;
-  }
-  in_addr address{};
-  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return true;
-  const std::string name = Lower(host);
-  if (name == "localhost") return true;
-  return std::find(own_names_.begin(), own_names_.end(), name) != own_names_.end();
 }
 
 bool CWebServer::Enqueue(Exchange* exchange) {
@@ -546,29 +379,60 @@ bool CWebServer::Enqueue(Exchange* exchange) {
     std::lock_guard<std::mutex> guard(queue_lock_);
     if (queue_closed_) return false;
     exchange->queued = true;
-    queue_.push_back(exchange);
-    // Under the lock, so that neither the worker nor Stop resumes the connection
-    // before it is suspended.
+    exchange->arrival = ++arrivals_;
+    if (exchange->route == Admission::Route::kChange) {
+      changes_[exchange->address].push_back(exchange);
+    } else {
+      reads_.push_back(exchange);
+    }
+    // Under the lock, so that no thread of the server nor Stop resumes the
+    // connection before it is suspended.
     MHD_suspend_connection(exchange->connection);
   }
   queue_changed_.notify_all();
   return true;
 }
 
-void CWebServer::Work() {
+CWebServer::Exchange* CWebServer::TakeChange() {
+  // The waiting address served least recently (never, or not since it last held
+  // no change, first); between equals, the one whose next change came first.
+  auto next = changes_.end();
+  unsigned long next_served = 0;
+  for (auto at = changes_.begin(); at != changes_.end(); ++at) {
+    const auto served = last_served_.find(at->first);
+    const unsigned long turn = served == last_served_.end() ? 0 : served->second;
+    if (next == changes_.end() || turn < next_served ||
+        (turn == next_served && at->second.front()->arrival < next->second.front()->arrival)) {
+      next = at;
+      next_served = turn;
+    }
+  }
+  if (next == changes_.end()) return nullptr;
+  Exchange* exchange = next->second.front();
+  next->second.pop_front();
+  last_served_[next->first] = ++turns_;
+  if (next->second.empty()) changes_.erase(next);
+  return exchange;
+}
+
+void CWebServer::Work(bool changes) {
   for (;;) {
     Exchange* exchange = nullptr;
     {
       std::unique_lock<std::mutex> guard(queue_lock_);
-      queue_changed_.wait(guard, [this] { return !queue_.empty() || queue_closed_; });
-      if (queue_.empty()) return;
-      exchange = queue_.front();
-      queue_.pop_front();
+      queue_changed_.wait(guard, [&] { return (changes ? !changes_.empty() : !reads_.empty()) || queue_closed_; });
+      if (changes) {
+        exchange = TakeChange();
+      } else if (!reads_.empty()) {
+        exchange = reads_.front();
+        reads_.pop_front();
+      }
+      if (exchange == nullptr) return;
     }
-    // The exchange is the worker's until its connection is resumed: the connection
-    // stays suspended, so the library neither reads it nor completes it. A client
-    // that has gone meanwhile (a page's request given up) gets no callback: its
-    // connection is closed.
+    // The exchange is this thread's until its connection is resumed: the
+    // connection stays suspended, so the library neither reads it nor completes
+    // it. A client that has gone meanwhile (a page's request given up) gets no
+    // callback: its connection is closed.
     if (ClientGone(exchange->fd)) {
       std::lock_guard<std::mutex> guard(queue_lock_);
       exchange->dropped = true;
@@ -598,7 +462,9 @@ void CWebServer::Work() {
 
 int CWebServer::WaitingRequests() const {
   std::lock_guard<std::mutex> guard(queue_lock_);
-  return static_cast<int>(queue_.size());
+  std::size_t waiting = reads_.size();
+  for (const auto& address : changes_) waiting += address.second.size();
+  return static_cast<int>(waiting);
 }
 
 void CWebServer::Stop() {
@@ -611,16 +477,21 @@ void CWebServer::Stop() {
   {
     std::lock_guard<std::mutex> guard(queue_lock_);
     queue_closed_ = true;
-    for (Exchange* exchange : queue_) {
+    const auto turn_away = [](Exchange* exchange) {
       exchange->reply = WebReply();
       exchange->reply.status = 503;
       exchange->reply.body = "Service Unavailable";
       MHD_resume_connection(exchange->connection);
-    }
-    queue_.clear();
+    };
+    for (Exchange* exchange : reads_) turn_away(exchange);
+    reads_.clear();
+    for (auto& address : changes_)
+      for (Exchange* exchange : address.second) turn_away(exchange);
+    changes_.clear();
   }
   queue_changed_.notify_all();
-  // The request at the callback, if any, is answered first.
+  // The requests at the callback, if any, are answered first.
+  reader_.join();
   worker_.join();
   // Replies on their way get a moment; a client that does not take its reply (or
   // sends its body slowly) is not waited for longer.

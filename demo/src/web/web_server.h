@@ -2,43 +2,53 @@
 // polling thread (epoll). A connection that sends nothing, or sends slowly, holds
 // no thread, only its slot among the connections allowed.
 //
-// Requests for the paths given to SetCallback go to one worker thread, one at a
-// time, in the order in which they were read whole: the polling thread reads the
-// head and body, queues the request and suspends its connection; the worker runs
-// the callback and resumes the connection with the reply. Everything else is
-// answered by the polling thread itself, also while a callback is slow: files of
-// the document root (GET and HEAD only, never outside the folder, no listings),
-// refusals and 503s.
+// Requests for the paths given to SetCallback are read whole by the polling
+// thread, queued, and their connections suspended until a thread of the server
+// has run the callback and resumed them with the reply:
+// - reads (the paths not named as change paths) go to the reader thread, one at a
+//   time, in the order in which they were read whole: they never wait for a
+//   change, so a callback that answers them from memory answers them at once
+//   whatever changes are queued or at the callback;
+// - changes go to the change worker, one at a time, taken in turn between client
+//   addresses: the next change is always that of the waiting address served least
+//   recently (one not served yet first, then by arrival), so a change from one
+//   address waits at most for the change in progress and those of other
+//   addresses that were waiting before it, never for the queue of one address.
+//   An address holds at most kChangesPerAddress change requests at once (being
+//   read, waiting or at the callback); the rest get 503 with Retry-After from
+//   their head.
+// A read may run at the callback beside a change. Everything else is answered by
+// the polling thread itself: files of the document root (GET and HEAD only, never
+// outside the folder, no listings; web_files.h), refusals and 503s.
 //
 // No client can hold the server, lock other clients out, or make it hold much
 // memory:
 // - at most kConnectionLimit connections in all and kPerAddressLimit from one
 //   address; a connection idle for kIdleTimeoutSeconds is closed;
+// - requests are parsed strictly: an HTTP/1.1 request without Host gets 400 from
+//   the library (its strict mode), and a header line folded onto the next line
+//   gets 400 too (found by the server: the library's strict mode lets it through);
 // - a request head (request line and header lines) must fit in the connection's
 //   kConnectionMemoryBytes; past that the library answers 414 (request line) or
 //   431 (header lines) and closes the connection;
-// - only GET and HEAD (files and the callback) and POST (the callback) are served;
-//   any other method gets 405 with "Allow", before a body is read;
-// - a request with a Content-Encoding or a multipart Content-Type gets 415, and one
-//   whose Content-Length is over kMaxBodyBytes gets 413, both from the head alone
-//   (no "100 Continue" is sent first); a chunked body is cut at kMaxBodyBytes (the
-//   connection is closed: the library sends no reply in the middle of a body);
+// - the head alone decides Host and Origin (403), method (405), encoding and type
+//   (415), size (413) and, on the callback's paths, a Transfer-Encoding (411: a
+//   body comes with its length); web_admission.h has the rules. No "100
+//   Continue" is sent before a refusal;
 // - request bodies held at once, over all connections, stay under
 //   kMaxHeldBodyBytes, and those of one client address under
-//   kMaxHeldBodyBytesPerAddress (503, or the connection is closed, past either);
-//   a body must be whole kBodyDeadlineSeconds after its head, or its connection is
-//   closed;
-// - a request whose Host names anything but this machine (an address literal,
-//   "localhost" or the machine's own name), or whose Origin is not the Host's own
-//   http origin, gets 403, on every path (files too), from the head alone; a
-//   request without Host is served;
-// - a path given as a change path (SetCallback) takes only POST (else 405) with
-//   Content-Type application/json (else 415), from the head alone;
+//   kMaxHeldBodyBytesPerAddress (503, or the connection is closed, past either;
+//   web_body_budget.h); a declared length counts from the head on; a body must be
+//   whole kBodyDeadlineSeconds after its head, or its connection is closed and its
+//   share given back;
 // - a request whose client has closed its connection (or half-closed it) before
-//   its turn at the worker is dropped: its connection is closed, the callback is
-//   not called;
+//   its turn at the callback is dropped: its connection is closed, the callback
+//   is not called;
 // - a Range header is ignored: files and the callback's replies come whole;
-// - every reply closes its connection.
+// - every reply closes its connection and carries "X-Frame-Options: DENY",
+//   "Content-Security-Policy: frame-ancestors 'none'" and "X-Content-Type-Options:
+//   nosniff"; a 503 carries "Retry-After" (the library's own replies to a head
+//   it cannot parse, 400, 414 and 431, carry none of these).
 #pragma once
 
 #include <atomic>
@@ -50,6 +60,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "web_admission.h"
+#include "web_body_budget.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -69,9 +82,10 @@ struct WebReply {
   std::string body;
 };
 
-// Called on the server's worker thread, one request at a time. Returns true when
-// it answered the request, false for a 404. An exception it throws is answered
-// with 500.
+// Called on the server's reader thread for a read and on its change worker for a
+// change, one read and one change at a time (a read may run beside a change).
+// Returns true when it answered the request, false for a 404. An exception it
+// throws is answered with 500.
 using WebRequestCallback = bool (*)(const WebRequest& request, WebReply& reply, void* user);
 
 class CWebServer {
@@ -102,6 +116,11 @@ class CWebServer {
   // holds its share of the bound for a bounded time; a device list at the body
   // bound takes well under a second on any network the service is used on.
   static constexpr unsigned kBodyDeadlineSeconds = 10;
+  // The change requests one client address may hold at once: a page sends one
+  // save at a time, and a few tabs behind one address still fit.
+  static constexpr int kChangesPerAddress = 4;
+  // The seconds a 503 asks the client to wait before it tries again.
+  static constexpr unsigned kRetryAfterSeconds = 5;
 
   CWebServer() = default;
   ~CWebServer();
@@ -144,23 +163,23 @@ class CWebServer {
   // about half a second, whatever the clients do.
   void Stop();
 
-  // Requests that have been read and wait for their turn at the callback (for
-  // tests).
+  // Requests that have been read and wait for their turn at the callback, reads
+  // and changes (for tests).
   int WaitingRequests() const;
 
  private:
   struct Exchange;
   class Access;
 
-  void Work();
-  // Counts up to `bytes` of the exchange's body against kMaxHeldBodyBytes and its
-  // address's kMaxHeldBodyBytesPerAddress: false when they do not fit.
-  bool Hold(Exchange* exchange, std::size_t bytes);
-  // Gives back what the exchange holds.
-  void Release(Exchange* exchange);
-  // Whether a Host header's value names this service.
-  bool NamesThisService(const std::string& host) const;
-  // Queues a request read whole for the worker: false once stopping.
+  // Runs the callback for the reads (changes false) or the changes.
+  void Work(bool changes);
+  // The next change to run, taken in turn between addresses (under queue_lock_):
+  // null when none waits.
+  Exchange* TakeChange();
+  // Counts a change request against its address's kChangesPerAddress: false when
+  // the address holds that many already.
+  bool CountChange(Exchange* exchange);
+  // Queues a request read whole for its thread: false once stopping.
   bool Enqueue(Exchange* exchange);
 
   int port_ = 0;
@@ -173,20 +192,30 @@ class CWebServer {
   std::string root_ = "web_root";
   unsigned idle_timeout_seconds_ = kIdleTimeoutSeconds;
   int bound_port_ = 0;
-  // The machine's own names, in lower case (read at Start): as gethostname gives
-  // it, without its domain, and that with ".local".
-  std::vector<std::string> own_names_;
+  // The admission rules: the paths above and the machine's own names, in lower
+  // case (read at Start): as gethostname gives it, without its domain, and that
+  // with ".local".
+  AdmissionRules rules_;
 
   MHD_Daemon* daemon_ = nullptr;
   int root_fd_ = -1;
   // Set by Stop before anything else: requests read from then on get 503.
   std::atomic<bool> stopping_{false};
 
-  // The worker's queue. Exchanges in it belong to suspended connections.
+  // The queues. Exchanges in them belong to suspended connections.
   mutable std::mutex queue_lock_;
   std::condition_variable queue_changed_;
-  std::deque<Exchange*> queue_;
+  std::deque<Exchange*> reads_;
+  // The changes waiting, by client address (none empty).
+  std::map<std::string, std::deque<Exchange*>> changes_;
+  // Change requests held by each address (from the head to completion), and the
+  // number of the turn at which each such address was last served.
+  std::map<std::string, int> changes_by_address_;
+  std::map<std::string, unsigned long> last_served_;
+  unsigned long turns_ = 0;
+  unsigned long arrivals_ = 0;
   bool queue_closed_ = false;
+  std::thread reader_;
   std::thread worker_;
 
   // Requests begun and not yet completed, for Stop's wait for replies being sent.
@@ -194,7 +223,5 @@ class CWebServer {
   std::condition_variable open_changed_;
   int open_requests_ = 0;
   // Body bytes held by all requests, and by those of each client address.
-  std::mutex held_lock_;
-  std::size_t held_body_bytes_ = 0;
-  std::map<std::string, std::size_t> held_by_address_;
+  BodyBudget budget_{kMaxHeldBodyBytes, kMaxHeldBodyBytesPerAddress};
 };
