@@ -511,14 +511,17 @@ TEST(BatchOnlineDialog, SecondClickRestartsAndCloseStopsBetweenCameras) {
   ASSERT_TRUE(WaitFor([&] { return sdk.Held(); }));
   EXPECT_TRUE(button->isEnabled());  // nothing is disabled
   std::thread releaser = ReleaseLater(sdk);
-  button->click();  // stops the running job in its first Open, then runs
+  button->click();  // stops the running job in its first Open and starts again at once
   releaser.join();
   ASSERT_TRUE(WaitFor([&] { return !list->text(1, 2).isEmpty(); }));
-  // The stopped job closed its camera without a request; the new one ran alone.
-  const Strings first = sdk.Log();
-  ASSERT_GE(first.size(), 3u);
-  EXPECT_EQ(Strings(first.begin(), first.begin() + 3),
-            (Strings{"Open 10.0.0.1", "Close 10.0.0.1", "Open 10.0.0.1"}));
+  // The stopped job closed its camera without a request; the new one configured
+  // both cameras.
+  const auto count = [&sdk](const std::string& line) {
+    const Strings log = sdk.Log();
+    return std::count(log.begin(), log.end(), line);
+  };
+  ASSERT_TRUE(WaitFor([&] { return count("Close 10.0.0.1") == 2; }));
+  EXPECT_EQ(count("Open 10.0.0.1"), 2);
   EXPECT_EQ(sdk.Count("SetDetectOnLineEnable"), 2);
   // A close during a job: the camera being opened gets no request, the next none.
   sdk.Hold({"10.0.0.1"});

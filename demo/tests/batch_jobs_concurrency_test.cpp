@@ -22,7 +22,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 const CameraLogin kLogin{"admin", "pw"};
-const StopFlag kGoOn{false};  // a stop flag nobody sets
+const std::stop_token kGoOn;  // a stop nobody requests
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -97,13 +97,9 @@ TEST(BatchJobs, TriggerPeriodAndFlag) {
   for (const auto& c : cases) EXPECT_EQ(TriggerPeriodMs(c.first), c.second) << c.first;
 
   BatchSdk sdk;
-  std::atomic<bool> running{false};
-  bool seen = false;
   sdk.open_handles["10.0.0.9"] = 0;
-  TriggerJob(sdk, kLogin, {"10.0.0.1", "10.0.0.9"}, running, kGoOn);
-  seen = sdk.Count("ForceTrigger") == 1;
-  EXPECT_TRUE(seen);
-  EXPECT_FALSE(running);
+  TriggerJob(sdk, kLogin, {"10.0.0.1", "10.0.0.9"}, kGoOn);
+  EXPECT_EQ(sdk.Count("ForceTrigger"), 1);
 }
 
 // A stop set while the second camera is being opened: that camera is closed again
@@ -113,7 +109,6 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
   const std::string dir = TempDir();
   RecordingSleeper sleeper;
   FixedClock clock;
-  std::atomic<bool> triggering{false};
   std::vector<int> rowsReported;
   const RowMirrors rows = [&] {
     RowMirrors r;
@@ -124,39 +119,50 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
     }
     return r;
   }();
-  using Job = std::function<void(BatchSdk&, const StopFlag&)>;
+  // The jobs take a stop token; the version poll still a stop flag. Both are set.
+  using Job = std::function<void(BatchSdk&, const std::stop_token&, const StopFlag&)>;
   const std::vector<std::pair<std::string, Job>> jobs = {
-      {"lamp", [&](BatchSdk& sdk, const StopFlag& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); }},
+      {"lamp", [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+         LightColourJob(sdk, kLogin, cameras, 1, stop);
+       }},
       {"reset",
-       [&](BatchSdk& sdk, const StopFlag& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); }},
+       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+         ResetJob(sdk, kLogin, sleeper, cameras, 1, stop);
+       }},
       {"snapshot",
-       [&](BatchSdk& sdk, const StopFlag& stop) { SnapshotJob(sdk, kLogin, clock, dir, cameras, stop); }},
+       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+         SnapshotJob(sdk, kLogin, clock, dir, cameras, stop);
+       }},
       {"trigger",
-       [&](BatchSdk& sdk, const StopFlag& stop) { TriggerJob(sdk, kLogin, cameras, triggering, stop); }},
+       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+         TriggerJob(sdk, kLogin, cameras, stop);
+       }},
       {"rows",
-       [&](BatchSdk& sdk, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
          RunRowJob(sdk, kLogin, rows, [](SdkApi& s, int h) { return OnlineStep(s, h, 1); },
                    [&](int row, bool) { rowsReported.push_back(row); }, stop);
        }},
       {"ibeacon",
-       [&](BatchSdk& sdk, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
          for (const std::string& c : cameras) {
-           if (!ConfigureIbeacon(sdk, kLogin, c, "U", 1, 2, stop) && stop) break;
+           if (!ConfigureIbeacon(sdk, kLogin, c, "U", 1, 2, stop) && stop.stop_requested()) break;
          }
        }},
       {"version poll",
-       [&](BatchSdk& sdk, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token&, const StopFlag& stop) {
          for (const std::string& c : cameras) EXPECT_EQ(PollSoftwareVersion(sdk, kLogin, c, stop), "");
        }},
   };
   for (const auto& job : jobs) {
     BatchSdk sdk;
     sdk.versions["10.0.0.2"] = {"1.0"};
-    StopFlag stop{false};
+    std::stop_source source;
+    StopFlag flag{false};
     sdk.Hold({"10.0.0.2"});
-    std::thread worker([&] { job.second(sdk, stop); });
+    std::thread worker([&] { job.second(sdk, source.get_token(), flag); });
     ASSERT_TRUE(WaitUntil([&] { return sdk.Held(); })) << job.first;
-    stop = true;
+    source.request_stop();
+    flag = true;
     sdk.Release();
     worker.join();
     const Strings log = sdk.Log();
@@ -165,7 +171,6 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Open 10.0.0.3"), 0) << job.first;
   }
   EXPECT_EQ(rowsReported, std::vector<int>{0});  // the row being opened is not reported
-  EXPECT_FALSE(triggering);
 }
 
 // A stop set during one request of a camera: the camera's further requests are not
@@ -186,42 +191,42 @@ TEST(BatchJobs, StopBetweenTheRequestsOfOneCamera) {
   struct Case {
     std::string name;
     std::string during;  // the request during which the stop comes
-    std::function<void(BatchSdk&, const StopFlag&)> job;
+    std::function<void(BatchSdk&, const std::stop_token&)> job;
     std::string unsent;
   };
   const std::vector<Case> cases = {
       {"lamp colour", "GetDeviceType",
-       [&](BatchSdk& sdk, const StopFlag& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); },
+       [&](BatchSdk& sdk, const std::stop_token& stop) { LightColourJob(sdk, kLogin, cameras, 1, stop); },
        "SetDeviceLightColor"},
       {"reset", "GetDeviceType",
-       [&](BatchSdk& sdk, const StopFlag& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); },
+       [&](BatchSdk& sdk, const std::stop_token& stop) { ResetJob(sdk, kLogin, sleeper, cameras, 1, stop); },
        "ResetCfg"},
       {"indicator lamps", "SetParkingColorCfg",
-       [&](BatchSdk& sdk, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          KX_PARKING_COLOR_CFG cfg{};
          RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return IndicatorStep(s, h, cfg, 1, stop); },
                    noReport, stop);
        },
        "SetControlMode"},
       {"external lamps", "GetExtLedConfig",
-       [&](BatchSdk& sdk, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          KX_EXT_LED_COLOR_CFG cfg{};
          RunRowJob(sdk, kLogin, rows, [&](SdkApi& s, int h) { return ExtLedStep(s, h, cfg, stop); },
                    noReport, stop);
        },
        "SetExtLedConfig"},
       {"ibeacon", "SetIbcParamter",
-       [&](BatchSdk& sdk, const StopFlag& stop) { ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 1, 2, stop); },
+       [&](BatchSdk& sdk, const std::stop_token& stop) { ConfigureIbeacon(sdk, kLogin, "10.0.0.1", "U", 1, 2, stop); },
        "SetIbcLaunchPower"},
   };
   for (const Case& c : cases) {
     BatchSdk sdk;
     sdk.kinds["10.0.0.1"] = 1;  // the lamp colour job would set the control mode first
-    StopFlag stop{false};
+    std::stop_source stop;
     sdk.on_request = [&](const std::string& call) {
-      if (call == c.during) stop = true;
+      if (call == c.during) stop.request_stop();
     };
-    c.job(sdk, stop);
+    c.job(sdk, stop.get_token());
     const Strings log = sdk.Log();
     EXPECT_EQ(sdk.Count(c.unsent), 0) << c.name;
     EXPECT_EQ(sdk.Count("SetControlMode"), 0) << c.name;
@@ -231,9 +236,9 @@ TEST(BatchJobs, StopBetweenTheRequestsOfOneCamera) {
 
   // The main window's information query of a camera.
   BatchSdk sdk;
-  std::atomic<bool> run{true};
-  sdk.on_get_ibc = [&] { run = false; };
-  QueryCameraInfo(sdk, "10.0.0.1", "admin", "pw", run);
+  std::stop_source query;
+  sdk.on_get_ibc = [&] { query.request_stop(); };
+  QueryCameraInfo(sdk, "10.0.0.1", "admin", "pw", query.get_token());
   EXPECT_EQ(sdk.Count("GetModeCfg"), 0);
   EXPECT_EQ(sdk.Log().back(), "Close 10.0.0.1");
 }

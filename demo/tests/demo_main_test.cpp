@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -432,10 +433,16 @@ TEST_F(MainWindowTest, NewSearchClosesLoginsAndEmptiesTheList) {
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(Window().devices().Size(), 0u);
   EXPECT_EQ(Find<QLabel>("id1105")->text(), QStringLiteral("0"));
+  // The logins are logged out by a job, off the window's thread: a camera that
+  // does not answer its logout never holds the window.
+  ASSERT_TRUE(WaitFor([this] { return sdk.Count("Close") == 1; }));
   std::vector<std::string> closes;
   std::vector<std::string> searches;
   for (const auto& c : sdk.Calls()) {
-    if (c.name == "Close") closes.push_back(c.args);
+    if (c.name == "Close") {
+      closes.push_back(c.args);
+      EXPECT_NE(c.thread, std::this_thread::get_id());
+    }
     if (c.name == "SearchDevice") searches.push_back(c.args);
   }
   EXPECT_EQ(closes, (std::vector<std::string>{"21"}));

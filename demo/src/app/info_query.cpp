@@ -5,12 +5,12 @@
 #include "sdk/sdk_api.h"
 
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
-                                const QByteArray& password, const std::atomic<bool>& run) {
+                                const QByteArray& password, const std::stop_token& stop) {
   InfoQueryResult result;
-  if (!run) return result;
+  if (stop.stop_requested()) return result;
   const int handle = sdk.Open(address.constData(), 80, user.constData(), password.constData());
   if (handle == 0) return result;
-  if (!run) {
+  if (stop.stop_requested()) {
     sdk.Close(handle);
     return result;
   }
@@ -25,7 +25,7 @@ InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QB
   }
   int cameraMode = 0;
   int externEnable = 0;
-  if (run && sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
+  if (!stop.stop_requested() && sdk.GetModeCfg(handle, &cameraMode, &externEnable) == 0 && externEnable == 1) {
     result.hasRole = true;
     result.cameraMode = cameraMode;
   }

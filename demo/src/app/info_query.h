@@ -2,7 +2,7 @@
 // default login, read its iBeacon settings and its camera role, close it.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,7 @@ struct InfoQueryResult {
   int cameraMode = 0;         // 0 main camera, other values auxiliary
 };
 
-// Once run is cleared no request is sent: a camera opened meanwhile is closed again
-// (the result is then empty, or holds what was read before).
+// Once stop is requested no request is sent: a camera opened meanwhile is closed
+// again (the result is then empty, or holds what was read before).
 InfoQueryResult QueryCameraInfo(SdkApi& sdk, const QByteArray& address, const QByteArray& user,
-                                const QByteArray& password, const std::atomic<bool>& run);
+                                const QByteArray& password, const std::stop_token& stop);

@@ -8,6 +8,7 @@
 #include "core/demo_settings.h"
 #include "widgets/gb_text.h"
 #include "info_query.h"
+#include "batch/batch_jobs.h"
 #include "widgets/ip_address_edit.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
@@ -60,9 +61,6 @@ CkxBaylaneTestDlg::CkxBaylaneTestDlg(const DemoServices& s, QWidget* parent)
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   buildWindow();
   connectBatchButtons(s.batchDialogs);
-  // Job ends come from worker threads; the slot runs on the user-interface thread.
-  connect(this, &CkxBaylaneTestDlg::batchFinished, this, &CkxBaylaneTestDlg::onBatchFinished,
-          Qt::QueuedConnection);
 }
 
 CkxBaylaneTestDlg::~CkxBaylaneTestDlg() {
@@ -339,8 +337,7 @@ void CkxBaylaneTestDlg::initialise() {
   // cannot hold cannot log in: it is sent empty).
   GbText::Encode(settings_.User(), QString(), &default_user_);
   GbText::Encode(settings_.Password(), QString(), &default_password_);
-  query_run_ = true;
-  query_thread_ = std::thread([this] { queryLoop(); });
+  query_jobs_.Start([this](std::stop_token stop, unsigned job) { queryLoop(stop, job); });
 
   sdk_.SetCommonNotifyCallBack(&CkxBaylaneTestDlg::ConnectStateCallBack, this);
 }
@@ -373,7 +370,16 @@ void CkxBaylaneTestDlg::onSearchClicked() {
     return;
   }
   count_label_->setText(QStringLiteral("0"));
-  devices_.CloseAllHandles(sdk_);
+  // The logged-in cameras are logged out by a job: each logout is a request to a
+  // camera that may not answer. Their entries go now; a logout that a stop leaves
+  // undone is taken up by the next search's job, or by the close.
+  {
+    std::lock_guard<std::mutex> guard(logout_lock_);
+    for (const DeviceEntry& entry : devices_.Entries()) {
+      if (entry.handle != 0) logouts_.push_back(entry.handle);
+    }
+  }
+  logout_jobs_.Start([this](std::stop_token stop, unsigned) { logoutLoop(stop); });
   list_->removeAllRows();
   devices_.Clear();
   search_button_->setText(U(kSearchRunning));
@@ -554,25 +560,42 @@ QStringList CkxBaylaneTestDlg::getAllDeviceIps() const {
   return ips;
 }
 
-void CkxBaylaneTestDlg::queryLoop() {
-  while (query_run_) {
+void CkxBaylaneTestDlg::queryLoop(const std::stop_token& stop, unsigned job) {
+  while (!stop.stop_requested()) {
     std::string address;
     if (query_queue_.TryPop(&address)) {
       const QByteArray bytes = QByteArray::fromStdString(address);
-      const InfoQueryResult result = QueryCameraInfo(sdk_, bytes, default_user_, default_password_, query_run_);
+      const InfoQueryResult result = QueryCameraInfo(sdk_, bytes, default_user_, default_password_, stop);
       const QString text = QString::fromStdString(address);
       if (result.hasBluetooth) {
         const QString bluetooth = result.bluetoothText;
         QMetaObject::invokeMethod(
-            this, [this, text, bluetooth] { onBluetoothText(text, bluetooth); }, Qt::QueuedConnection);
+            this, [this, job, text, bluetooth] {
+              if (query_jobs_.IsCurrent(job)) onBluetoothText(text, bluetooth);
+            }, Qt::QueuedConnection);
       }
       if (result.hasRole) {
         const int mode = result.cameraMode;
         QMetaObject::invokeMethod(
-            this, [this, text, mode] { onCameraRole(text, mode); }, Qt::QueuedConnection);
+            this, [this, job, text, mode] {
+              if (query_jobs_.IsCurrent(job)) onCameraRole(text, mode);
+            }, Qt::QueuedConnection);
       }
     }
-    sleeper_.SleepMs(50);
+    if (PauseUnlessStopped(sleeper_, stop, 50)) return;
+  }
+}
+
+void CkxBaylaneTestDlg::logoutLoop(const std::stop_token& stop) {
+  for (;;) {
+    int handle = 0;
+    {
+      std::lock_guard<std::mutex> guard(logout_lock_);
+      if (logouts_.empty() || stop.stop_requested()) return;
+      handle = logouts_.back();
+      logouts_.pop_back();
+    }
+    sdk_.Close(handle);
   }
 }
 
@@ -599,21 +622,34 @@ void CkxBaylaneTestDlg::print(const char* text) {
 }
 
 void CkxBaylaneTestDlg::stopJobs() {
-  stop_jobs_ = true;
-  query_run_ = false;
+  for (JobOwner* owner : {&reset_jobs_, &snapshot_jobs_, &trigger_jobs_, &light_jobs_, &query_jobs_, &logout_jobs_})
+    owner->Stop();
+}
+
+bool CkxBaylaneTestDlg::jobsRunning() const {
+  for (const JobOwner* owner : {&reset_jobs_, &snapshot_jobs_, &trigger_jobs_, &light_jobs_, &query_jobs_, &logout_jobs_}) {
+    if (owner->Running()) return true;
+  }
+  return false;
 }
 
 void CkxBaylaneTestDlg::shutdown() {
   if (!initialised_) return;
   print("On Closing\n");
   print("Search Stoped\n");
-  // Every worker is told first, so the close waits for the camera calls in
-  // progress side by side, and none of them starts another camera.
+  trigger_tick_->stop();
+  // Every job is told first, so the close waits for the camera calls in progress
+  // side by side, and none of them starts another camera.
   stopJobs();
-  for (std::thread* worker : {&reset_worker_, &snapshot_worker_, &trigger_worker_, &light_worker_}) {
-    if (worker->joinable()) worker->join();
+  for (JobOwner* owner : {&reset_jobs_, &snapshot_jobs_, &trigger_jobs_, &light_jobs_, &query_jobs_, &logout_jobs_})
+    owner->Close();
+  // The logouts a stopped search job left, then the cameras still listed.
+  std::vector<int> logouts;
+  {
+    std::lock_guard<std::mutex> guard(logout_lock_);
+    logouts.swap(logouts_);
   }
-  if (query_thread_.joinable()) query_thread_.join();
+  for (int handle : logouts) sdk_.Close(handle);
   devices_.CloseAllHandles(sdk_);
   print("UnLogin All Devices\n");
   sdk_.CleanUp();

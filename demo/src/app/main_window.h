@@ -5,6 +5,7 @@
 
 #include "connection_log.h"
 #include "core/device_store.h"
+#include "core/job_owner.h"
 #include "dialog_factory.h"
 #include "text_queue.h"
 
@@ -13,10 +14,11 @@
 #include <QDialog>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
-#include <thread>
+#include <vector>
+#include <stop_token>
 
 class QButtonGroup;
 class QCheckBox;
@@ -90,12 +92,11 @@ class CkxBaylaneTestDlg : public QDialog {
 
   void done(int result) override;
   // Tells the batch jobs and the background query to stop before their next
-  // camera, without waiting for them (the close then joins them).
+  // camera, without waiting for them (the close then joins them). A stopped job
+  // shows nothing.
   void stopJobs();
-
- signals:
-  // Posted by the batch workers when a job ends (1 reset, 2 snapshots).
-  void batchFinished(int job);
+  // True while a job of the window or its background query runs (for tests).
+  bool jobsRunning() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -112,8 +113,13 @@ class CkxBaylaneTestDlg : public QDialog {
   int findRowByAddress(const QString& address) const;
   int findRowByItemData(int itemData) const;
   void onSegmentTextChanged(const QString& text);
-  void onBatchFinished(int job);
-  void queryLoop();
+  // The end of a reset (1) or snapshot (2) job: the completion text only for a
+  // job that ran to its end and is still the slot's current job.
+  void onBatchFinished(int kind, unsigned job);
+  void queryLoop(const std::stop_token& stop, unsigned job);
+  // Logs out the handles of logouts_ one after the other until none is left or
+  // stop is requested.
+  void logoutLoop(const std::stop_token& stop);
   void shutdown();
   void print(const char* text);
   QString appName() const;
@@ -131,24 +137,17 @@ class CkxBaylaneTestDlg : public QDialog {
   DeviceStore devices_;
   DeviceFilter filter_;
   TextQueue query_queue_;
-  std::atomic<bool> query_run_{false};
-  std::thread query_thread_;
+  // Login handles of cameras dropped by a new search, still to be logged out.
+  std::mutex logout_lock_;
+  std::vector<int> logouts_;
   QByteArray default_user_;
   QByteArray default_password_;
-  // Worker slots of the batch jobs, joined at close in this order. The close sets
-  // stop_jobs_ first, so each job ends before its next camera.
-  std::atomic<bool> stop_jobs_{false};
-  std::thread reset_worker_;
-  std::thread snapshot_worker_;
-  std::thread trigger_worker_;
-  std::thread light_worker_;
-  std::atomic<bool> trigger_job_{false};
   bool trigger_timer_ = false;
   QString cloud_key_id_;
   QString cloud_key_secret_;
   QString cloud_app_id_;
   bool initialised_ = false;
-  bool closed_ = false;
+  bool closed_ = false;  // the close sequence has run (it runs once)
 
   QPushButton* search_button_ = nullptr;
   QLabel* count_label_ = nullptr;
@@ -188,4 +187,16 @@ class CkxBaylaneTestDlg : public QDialog {
   std::unique_ptr<BatchDialogFactory> own_batch_dialogs_;
   BatchDialogFactory* batch_dialogs_ = nullptr;
   QTimer* trigger_tick_ = nullptr;
+
+  // One owner per job slot: the background query, the four batch jobs (jobs of
+  // different kinds run side by side), and the logouts of a new search. A start
+  // stops the slot's running job and never waits for it; the close stops every
+  // job first, then joins them, so it waits for the camera calls in progress side
+  // by side. Last members: they are closed before anything their jobs use goes.
+  JobOwner query_jobs_;
+  JobOwner reset_jobs_;
+  JobOwner snapshot_jobs_;
+  JobOwner trigger_jobs_;
+  JobOwner light_jobs_;
+  JobOwner logout_jobs_;
 };

@@ -59,15 +59,21 @@ void CkxBaylaneTestDlg::enableButton(int id) {
   if (auto* b = findChild<QPushButton*>(QStringLiteral("id%1").arg(id))) b->setEnabled(true);
 }
 
+// The jobs below run under the window's owners: a click starts a job and never
+// waits for the one before it (the owner stops that one and joins it later); a
+// job's end reaches the window only while it is its slot's current job, so a job
+// stopped by the close, a signal or a new start shows nothing.
+
 void CkxBaylaneTestDlg::onLightColourClicked() {
   const int colour = colour_combo_->currentIndex();
   const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   findChild<QPushButton*>(QStringLiteral("id1067"))->setEnabled(false);
-  if (light_worker_.joinable()) light_worker_.join();
-  light_worker_ = std::thread([this, login, addresses, colour] {
-    LightColourJob(sdk_, login, addresses, colour, stop_jobs_);
-    QMetaObject::invokeMethod(this, [this] { enableButton(1067); }, Qt::QueuedConnection);
+  light_jobs_.Start([this, login, addresses, colour](std::stop_token stop, unsigned job) {
+    LightColourJob(sdk_, login, addresses, colour, stop);
+    QMetaObject::invokeMethod(this, [this, job] {
+      if (light_jobs_.IsCurrent(job)) enableButton(1067);
+    }, Qt::QueuedConnection);
   });
 }
 
@@ -80,10 +86,9 @@ void CkxBaylaneTestDlg::onResetClicked() {
   }
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   findChild<QPushButton*>(QStringLiteral("id1128"))->setEnabled(false);
-  if (reset_worker_.joinable()) reset_worker_.join();
-  reset_worker_ = std::thread([this, login, addresses, mode] {
-    ResetJob(sdk_, login, sleeper_, addresses, mode, stop_jobs_);
-    emit batchFinished(1);
+  reset_jobs_.Start([this, login, addresses, mode](std::stop_token stop, unsigned job) {
+    ResetJob(sdk_, login, sleeper_, addresses, mode, stop);
+    QMetaObject::invokeMethod(this, [this, job] { onBatchFinished(1, job); }, Qt::QueuedConnection);
   });
 }
 
@@ -96,19 +101,24 @@ void CkxBaylaneTestDlg::onSnapshotClicked() {
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   const std::string folder = GetExeDir().toStdString();
   findChild<QPushButton*>(QStringLiteral("id1072"))->setEnabled(false);
-  if (snapshot_worker_.joinable()) snapshot_worker_.join();
-  snapshot_worker_ = std::thread([this, login, addresses, folder] {
-    SnapshotJob(sdk_, login, clock_, folder, addresses, stop_jobs_);
-    emit batchFinished(2);
+  snapshot_jobs_.Start([this, login, addresses, folder](std::stop_token stop, unsigned job) {
+    SnapshotJob(sdk_, login, clock_, folder, addresses, stop);
+    QMetaObject::invokeMethod(this, [this, job] { onBatchFinished(2, job); }, Qt::QueuedConnection);
   });
 }
 
-void CkxBaylaneTestDlg::onBatchFinished(int job) {
-  if (closed_) return;  // a job stopped by the close ends without a message
-  if (job == 1) {
+void CkxBaylaneTestDlg::onBatchFinished(int kind, unsigned job) {
+  JobOwner& owner = kind == 1 ? reset_jobs_ : snapshot_jobs_;
+  // A stopped job claims nothing: no completion text. Its button comes back
+  // unless another job of the slot runs or the window has closed.
+  if (!owner.IsCurrent(job)) {
+    if (!closed_ && !owner.Running()) enableButton(kind == 1 ? 1128 : 1072);
+    return;
+  }
+  if (kind == 1) {
     prompts_.Message(this, U("批量恢复默认配置完成"), appName());
     enableButton(1128);
-  } else if (job == 2) {
+  } else {
     prompts_.Message(this, U("批量截图完成"), appName());
     enableButton(1072);
   }
@@ -133,14 +143,14 @@ void CkxBaylaneTestDlg::onTriggerClicked() {
 }
 
 void CkxBaylaneTestDlg::onTriggerTick() {
-  if (closed_ || trigger_job_) return;
+  // While the job of the last tick runs, the tick does nothing; after the close
+  // the owner starts nothing.
+  if (trigger_jobs_.Running()) return;
   const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
-  if (trigger_worker_.joinable()) trigger_worker_.join();
-  // The flag is up from the start, so a tick before the thread runs starts nothing.
-  trigger_job_ = true;
-  trigger_worker_ = std::thread(
-      [this, login, addresses] { TriggerJob(sdk_, login, addresses, trigger_job_, stop_jobs_); });
+  trigger_jobs_.Start([this, login, addresses](std::stop_token stop, unsigned) {
+    TriggerJob(sdk_, login, addresses, stop);
+  });
 }
 
 void CkxBaylaneTestDlg::onBatchSetDeviceIp() {

@@ -55,10 +55,7 @@ CBatchIbeacon::CBatchIbeacon(SdkApi& sdk, UiPrompts& prompts, const DemoSettings
   connect(button_, &QPushButton::clicked, this, &CBatchIbeacon::onStartClicked);
 }
 
-CBatchIbeacon::~CBatchIbeacon() {
-  stop_ = true;
-  worker_.Stop();
-}
+CBatchIbeacon::~CBatchIbeacon() { jobs_.Close(); }
 
 bool CBatchIbeacon::running() const { return button_->text() == U(kStop); }
 
@@ -85,7 +82,9 @@ void CBatchIbeacon::onStartClicked() {
     prompts_.Message(this, U("minor 范围不够"), QString::fromLatin1(kAppName));
     return;
   }
-  ++run_;
+  // A camera of the run before that is still being configured stops before its
+  // next request, and its result is not counted in this run.
+  jobs_.Stop();
   button_->setText(U(kStop));
   successes_->setText(QStringLiteral("0"));
   failures_->setText(QStringLiteral("0"));
@@ -93,7 +92,7 @@ void CBatchIbeacon::onStartClicked() {
 }
 
 void CBatchIbeacon::onTick() {
-  if (pending_ || stop_) return;  // the last camera is still being configured
+  if (pending_) return;  // the last camera is still being configured
   if (next_ >= addresses_.size()) {
     timer_.stop();
     button_->setText(U(kStart));
@@ -102,16 +101,17 @@ void CBatchIbeacon::onTick() {
   const auto minor = static_cast<std::uint16_t>(minor_start_ + next_);
   const std::string address = addresses_[next_];
   ++next_;
-  pending_ = true;
-  worker_.Post([this, address, minor, run = run_, uuid = uuid_, major = major_] {
-    const bool ok = ConfigureIbeacon(sdk_, login_, address, uuid, major, minor, stop_);
-    QMetaObject::invokeMethod(this, [this, run, ok] { onCameraDone(run, ok); }, Qt::QueuedConnection);
+  const unsigned job = jobs_.Start([this, address, minor, uuid = uuid_, major = major_](
+                                       std::stop_token stop, unsigned job) {
+    const bool ok = ConfigureIbeacon(sdk_, login_, address, uuid, major, minor, stop);
+    QMetaObject::invokeMethod(this, [this, job, ok] { onCameraDone(job, ok); }, Qt::QueuedConnection);
   });
+  pending_ = job != 0;  // none starts after the close
 }
 
-void CBatchIbeacon::onCameraDone(unsigned int run, bool ok) {
+void CBatchIbeacon::onCameraDone(unsigned job, bool ok) {
   pending_ = false;
-  if (run != run_) return;
+  if (!jobs_.IsCurrent(job)) return;  // stopped: it claims nothing
   if (ok) {
     successes_->setText(QString::number(++success_));
   } else {
@@ -131,8 +131,7 @@ void CBatchIbeacon::reject() {
 
 void CBatchIbeacon::done(int result) {
   timer_.stop();
-  stop_ = true;  // a camera being opened gets no request
-  worker_.Stop();
+  jobs_.Close();  // a camera being opened gets no request
   QDialog::done(result);
 }
 

@@ -1,12 +1,14 @@
 // "批量蓝牙": one UUID and major for all cameras and consecutive minor values. Each
-// 200 ms tick hands the next camera to a worker thread unless the last one is still
-// being configured; the worker posts the camera's result back. A close request
-// (reject(): Esc, the close box) is refused while configuring; done() always
-// closes, stopping the job before its next camera and waiting only for the camera
-// call in progress (a signal ends the dialog that way).
+// 200 ms tick starts the next camera as the dialog's job unless the last one is
+// still being configured; the job posts the camera's result back, which counts
+// only while the job is current (a new start drops the result of the run
+// before). A close request (reject(): Esc, the close box) is refused while
+// configuring; done() always closes, stopping the job before its next request and
+// waiting only for the camera call in progress (a signal ends the dialog that way).
 #pragma once
 
 #include "batch_jobs.h"
+#include "core/job_owner.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -41,8 +43,8 @@ class CBatchIbeacon : public QDialog {
 
  private:
   bool closeRequest();
-  // One camera's result, posted by the worker for the run it was started in.
-  void onCameraDone(unsigned int run, bool ok);
+  // One camera's result, posted by its job.
+  void onCameraDone(unsigned job, bool ok);
 
   SdkApi& sdk_;
   UiPrompts& prompts_;
@@ -54,10 +56,7 @@ class CBatchIbeacon : public QDialog {
   std::string uuid_;
   std::uint16_t major_ = 0;
   std::uint16_t minor_start_ = 0;
-  unsigned int run_ = 0;  // counts the starts; a result of an earlier run is not counted
-  bool pending_ = false;
-  StopFlag stop_{false};
-  TaskThread worker_;
+  bool pending_ = false;  // a camera's job has not posted its result yet
   QTimer timer_;
   QLineEdit* uuid_edit_ = nullptr;
   QLineEdit* major_edit_ = nullptr;
@@ -67,4 +66,5 @@ class CBatchIbeacon : public QDialog {
   QLineEdit* successes_ = nullptr;
   QLineEdit* failures_ = nullptr;
   QPushButton* button_ = nullptr;
+  JobOwner jobs_;  // the camera being configured
 };

@@ -42,6 +42,25 @@ int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& 
   return handle;
 }
 
+int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                      const std::stop_token& stop) {
+  if (stop.stop_requested()) return 0;
+  const int handle = OpenCamera(sdk, login, address);
+  if (handle != 0 && stop.stop_requested()) {
+    sdk.Close(handle);
+    return 0;
+  }
+  return handle;
+}
+
+bool PauseUnlessStopped(Sleeper& sleeper, const std::stop_token& stop, int milliseconds) {
+  if (stop.stop_requested()) return true;
+  // The sleeper wakes on a StopSignal: the stop request sets it.
+  StopSignal signal;
+  std::stop_callback wake(stop, [&signal] { signal.Set(); });
+  return sleeper.SleepUnlessStopped(milliseconds, signal) || stop.stop_requested();
+}
+
 void TaskThread::Post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -100,30 +119,32 @@ bool CopyField(const std::string& text, char* field, std::size_t size) {
 }
 
 void LightColourJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                    int colour, const StopFlag& stop) {
+                    int colour, const std::stop_token& stop) {
   for (const std::string& address : addresses) {
-    if (stop) break;
+    if (stop.stop_requested()) break;
     const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     int kind = 0;
     sdk.GetDeviceType(handle, &kind);
-    if (kind == KX_DEVICE_TYPE_V1 && !stop) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
-    if (!stop) sdk.SetDeviceLightColor(handle, colour);
+    if (kind == KX_DEVICE_TYPE_V1 && !stop.stop_requested()) sdk.SetControlMode(handle, KX_CONTROL_MODE_USER);
+    if (!stop.stop_requested()) sdk.SetDeviceLightColor(handle, colour);
     sdk.Close(handle);
   }
 }
 
 void ResetJob(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-              const std::vector<std::string>& addresses, int mode, const StopFlag& stop) {
+              const std::vector<std::string>& addresses, int mode, const std::stop_token& stop) {
   for (const std::string& address : addresses) {
-    if (stop) break;
+    if (stop.stop_requested()) break;
     const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
-    sleeper.SleepMs(50);
-    int kind = 0;
-    sdk.GetDeviceType(handle, &kind);
-    if ((kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) && !stop) sdk.ResetCfg(handle, mode);
-    sleeper.SleepMs(50);
+    if (!PauseUnlessStopped(sleeper, stop, 50)) {
+      int kind = 0;
+      sdk.GetDeviceType(handle, &kind);
+      if ((kind == KX_DEVICE_TYPE_V1 || kind == KX_DEVICE_TYPE_V2) && !stop.stop_requested())
+        sdk.ResetCfg(handle, mode);
+      PauseUnlessStopped(sleeper, stop, 50);
+    }
     sdk.Close(handle);
   }
 }
@@ -137,10 +158,10 @@ std::string SnapshotPath(const std::string& exeDir, const std::string& address, 
 }
 
 void SnapshotJob(SdkApi& sdk, const CameraLogin& login, const Clock& clock, const std::string& exeDir,
-                 const std::vector<std::string>& addresses, const StopFlag& stop) {
+                 const std::vector<std::string>& addresses, const std::stop_token& stop) {
   std::vector<char> buffer(kSnapshotBufferSize);
   for (const std::string& address : addresses) {
-    if (stop) break;
+    if (stop.stop_requested()) break;
     const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     int length = 0;
@@ -165,16 +186,14 @@ int TriggerPeriodMs(const std::string& minutes) {
 }
 
 void TriggerJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                std::atomic<bool>& running, const StopFlag& stop) {
-  running = true;
+                const std::stop_token& stop) {
   for (const std::string& address : addresses) {
-    if (stop) break;
+    if (stop.stop_requested()) break;
     const int handle = OpenUnlessStopped(sdk, login, address, stop);
     if (handle == 0) continue;
     sdk.ForceTrigger(handle);
     sdk.Close(handle);
   }
-  running = false;
 }
 
 std::vector<KX_IP_CONFIG_PARAMTER> PlanAddressChange(const std::vector<AddressRow>& rows,
@@ -220,7 +239,7 @@ bool MinorRangeFits(unsigned int start, std::size_t count, unsigned int end) {
 
 bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& address,
                       const std::string& uuid, std::uint16_t major, std::uint16_t minor,
-                      const StopFlag& stop) {
+                      const std::stop_token& stop) {
   KX_IBC_PARAMETER record{};
   CopyField(uuid, record.uuid, sizeof record.uuid);
   record.major = major;
@@ -228,18 +247,18 @@ bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& 
   const int handle = OpenUnlessStopped(sdk, login, address, stop);
   if (handle == 0) return false;
   const int result = sdk.SetIbcParamter(handle, &record);
-  if (!stop) sdk.SetIbcLaunchPower(handle, 4);
+  if (!stop.stop_requested()) sdk.SetIbcLaunchPower(handle, 4);
   sdk.Close(handle);
   return result == 0;
 }
 
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
-               const RowResult& result, const StopFlag& stop) {
+               const RowResult& result, const std::stop_token& stop) {
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    if (stop) return;
+    if (stop.stop_requested()) return;
     if (!rows[row]->checked) continue;
     const int handle = OpenUnlessStopped(sdk, login, rows[row]->address, stop);
-    if (handle == 0 && stop) return;
+    if (handle == 0 && stop.stop_requested()) return;
     const bool ok = handle != 0 && step(sdk, handle);
     if (handle != 0) sdk.Close(handle);
     result(static_cast<int>(row), ok);
@@ -251,14 +270,15 @@ bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg
 }
 
 bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
-                   const StopFlag& stop) {
-  if (sdk.SetParkingColorCfg(handle, &cfg) != 0 || stop) return false;
+                   const std::stop_token& stop) {
+  if (sdk.SetParkingColorCfg(handle, &cfg) != 0 || stop.stop_requested()) return false;
   return sdk.SetControlMode(handle, controlMode) == 0;
 }
 
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop) {
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours,
+                const std::stop_token& stop) {
   KX_EXT_LED_COLOR_CFG current{};
-  if (sdk.GetExtLedConfig(handle, &current) != 0 || stop) return false;
+  if (sdk.GetExtLedConfig(handle, &current) != 0 || stop.stop_requested()) return false;
   KX_EXT_LED_COLOR_CFG record = colours;
   for (int i = 0; i < KX_EXT_LED_ITEM_MAX; ++i)
     record.ext_led_color_cfg[i].position = current.ext_led_color_cfg[i].position;

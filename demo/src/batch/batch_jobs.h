@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,10 +34,10 @@ constexpr int kBatchCameraPort = 80;
 // Opens a session for address; 0 when the camera cannot be opened.
 int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address);
 
-// Set by a window that closes while one of its jobs runs, or that starts another
-// job in its place (one flag per job). Every job looks at it
-// before each camera and before each request: once it is set, no camera is opened
-// and no request is sent; the session in hand is closed.
+// The batch jobs run under a JobOwner and look at their std::stop_token before
+// each camera and before each request: once a stop is requested, no camera is
+// opened and no request is sent; the session in hand is closed. (StopFlag is the
+// older per-job flag, still used by the upgrade dialog's poll.)
 using StopFlag = std::atomic<bool>;
 
 // A thread that runs the tasks handed to it one after the other, so that a window
@@ -67,6 +68,12 @@ class TaskThread {
 // once. 0 when the camera cannot be opened or stop is set.
 int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
                       const StopFlag& stop);
+int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
+                      const std::stop_token& stop);
+
+// A job's pause of milliseconds through sleeper that ends as soon as stop is
+// requested (before or meanwhile); true when stop is requested.
+bool PauseUnlessStopped(Sleeper& sleeper, const std::stop_token& stop, int milliseconds);
 
 // True for a strict dotted IPv4 text ("a.b.c.d", each 0 to 255).
 bool IsDottedQuad(const std::string& text);
@@ -83,12 +90,12 @@ bool CopyField(const std::string& text, char* field, std::size_t size);
 
 // Lamp colour: a camera of login kind 1 gets the user control mode first.
 void LightColourJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                    int colour, const StopFlag& stop);
+                    int colour, const std::stop_token& stop);
 
 // Configuration reset with mode (1 part, 0 all), 50 ms after opening and before
-// closing; only cameras of login kind 1 or 2.
+// closing; only cameras of login kind 1 or 2. A stop ends either pause at once.
 void ResetJob(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
-              const std::vector<std::string>& addresses, int mode, const StopFlag& stop);
+              const std::vector<std::string>& addresses, int mode, const std::stop_token& stop);
 
 // The snapshot buffer and the largest image that is not stored.
 constexpr unsigned int kSnapshotBufferSize = 1048576;
@@ -101,15 +108,15 @@ std::string SnapshotPath(const std::string& exeDir, const std::string& address, 
 // Snapshots of every camera into SnapshotPath; images of 1024 bytes or less, and
 // files that cannot be written, are skipped.
 void SnapshotJob(SdkApi& sdk, const CameraLogin& login, const Clock& clock, const std::string& exeDir,
-                 const std::vector<std::string>& addresses, const StopFlag& stop);
+                 const std::vector<std::string>& addresses, const std::stop_token& stop);
 
 // The period of the periodic trigger for the minutes text: 60000 ms per minute for
 // 1 to 10, 0 for anything else.
 int TriggerPeriodMs(const std::string& minutes);
 
-// A force trigger to every camera; running is set for the job's time.
+// A force trigger to every camera.
 void TriggerJob(SdkApi& sdk, const CameraLogin& login, const std::vector<std::string>& addresses,
-                std::atomic<bool>& running, const StopFlag& stop);
+                const std::stop_token& stop);
 
 // ---- Multicast address change ------------------------------------------------
 
@@ -144,7 +151,7 @@ bool MinorRangeFits(unsigned int start, std::size_t count, unsigned int end);
 // camera was opened and took the iBeacon settings (false when stop was set first).
 bool ConfigureIbeacon(SdkApi& sdk, const CameraLogin& login, const std::string& address,
                       const std::string& uuid, std::uint16_t major, std::uint16_t minor,
-                      const StopFlag& stop);
+                      const std::stop_token& stop);
 
 // ---- Row jobs of the batch dialogs --------------------------------------------
 
@@ -166,14 +173,15 @@ using RowResult = std::function<void(int row, bool ok)>;
 // reports the row. A camera that cannot be opened is a failure. Once stop is set
 // the walk ends; a row whose camera was being opened then is not reported.
 void RunRowJob(SdkApi& sdk, const CameraLogin& login, const RowMirrors& rows, const CameraStep& step,
-               const RowResult& result, const StopFlag& stop);
+               const RowResult& result, const std::stop_token& stop);
 
 // The requests of the lamp dialog's three jobs and of the online detection. The
 // steps of two requests send the second only while stop is clear (false else).
 bool ExtDeviceStep(SdkApi& sdk, int handle, const KX_PARKING_EXT_DEVICE_CFG& cfg);
 bool IndicatorStep(SdkApi& sdk, int handle, const KX_PARKING_COLOR_CFG& cfg, int controlMode,
-                   const StopFlag& stop);
-bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours, const StopFlag& stop);
+                   const std::stop_token& stop);
+bool ExtLedStep(SdkApi& sdk, int handle, const KX_EXT_LED_COLOR_CFG& colours,
+                const std::stop_token& stop);
 bool OnlineStep(SdkApi& sdk, int handle, int enable);
 
 // ---- Batch firmware upgrade ------------------------------------------------

@@ -149,7 +149,7 @@ void CGroupSetBusiness::onExtDeviceClicked() {
   KX_PARKING_EXT_DEVICE_CFG cfg{};
   cfg.ext_device_enable = ext_enable_->isChecked() ? 1 : 0;
   GbText::ToField(ext_address_->text(), cfg.ext_device_ip, sizeof cfg.ext_device_ip);
-  startJob([cfg](SdkApi& sdk, int handle, const StopFlag&) { return ExtDeviceStep(sdk, handle, cfg); });
+  startJob([cfg](SdkApi& sdk, int handle, const std::stop_token&) { return ExtDeviceStep(sdk, handle, cfg); });
 }
 
 void CGroupSetBusiness::onIndicatorClicked() {
@@ -159,7 +159,7 @@ void CGroupSetBusiness::onIndicatorClicked() {
   cfg.parking_occupy_led_color = static_cast<std::uint16_t>(occupy_->currentIndex());
   cfg.parking_alarm_led_color = static_cast<std::uint16_t>(alarm_->currentIndex());
   const int mode = user_mode_->isChecked() ? KX_CONTROL_MODE_USER : KX_CONTROL_MODE_DEVICE;
-  startJob([cfg, mode](SdkApi& sdk, int handle, const StopFlag& stop) {
+  startJob([cfg, mode](SdkApi& sdk, int handle, const std::stop_token& stop) {
     return IndicatorStep(sdk, handle, cfg, mode, stop);
   });
 }
@@ -172,7 +172,9 @@ void CGroupSetBusiness::onExtLedClicked() {
     cfg.ext_led_color_cfg[lamp].occupy_led_color = static_cast<std::uint32_t>(leds_[lamp][1]->currentIndex());
     cfg.ext_led_color_cfg[lamp].alarm_led_color = static_cast<std::uint32_t>(leds_[lamp][2]->currentIndex());
   }
-  startJob([cfg](SdkApi& sdk, int handle, const StopFlag& stop) { return ExtLedStep(sdk, handle, cfg, stop); });
+  startJob([cfg](SdkApi& sdk, int handle, const std::stop_token& stop) {
+    return ExtLedStep(sdk, handle, cfg, stop);
+  });
 }
 
 void CGroupSetBusiness::done(int result) {

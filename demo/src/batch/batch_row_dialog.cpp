@@ -107,28 +107,16 @@ void BatchRowDialog::showRowResult(int row, bool ok) {
   list_->setRowColour(row, RowColour(data));
 }
 
-void BatchRowDialog::stopJob() {
-  if (job_stop_) *job_stop_ = true;
-  if (worker_.joinable()) worker_.join();
-}
-
-void BatchRowDialog::stopWorker() {
-  closing_ = true;
-  stopJob();
-}
+void BatchRowDialog::stopWorker() { jobs_.Close(); }
 
 void BatchRowDialog::startRowJob(CameraStep step, bool live, std::function<void()> onEnd) {
-  startRowJob(JobStep([step = std::move(step)](SdkApi& sdk, int handle, const StopFlag&) {
+  startRowJob(JobStep([step = std::move(step)](SdkApi& sdk, int handle, const std::stop_token&) {
                 return step(sdk, handle);
               }),
               live, std::move(onEnd));
 }
 
 void BatchRowDialog::startRowJob(JobStep step, bool live, std::function<void()> onEnd) {
-  if (closing_) return;
-  // The running job ends before its next camera, as at a close: a second click
-  // waits for the camera call in progress, not for the rest of the job.
-  stopJob();
   std::shared_ptr<RowMirrors> rows = mirror_;
   if (!live) {
     rows = std::make_shared<RowMirrors>();
@@ -138,22 +126,20 @@ void BatchRowDialog::startRowJob(JobStep step, bool live, std::function<void()> 
       rows->back()->checked = list_->isChecked(row);
     }
   }
-  // A flag of its own: the stopped job keeps its set flag, this one starts clear.
-  auto stop = std::make_shared<StopFlag>(false);
-  job_stop_ = stop;
-  const unsigned int job = ++job_;
   SdkApi* sdk = &sdk_;
   const CameraLogin login = login_;
-  worker_ = std::thread([this, sdk, login, rows, step, onEnd, stop, job] {
-    RunRowJob(*sdk, login, *rows, [&step, &stop](SdkApi& s, int handle) { return step(s, handle, *stop); },
+  // The running job is told to stop and left to end on its own thread: a second
+  // click never waits for a camera.
+  jobs_.Start([this, sdk, login, rows, step, onEnd](std::stop_token stop, unsigned job) {
+    RunRowJob(*sdk, login, *rows, [&step, &stop](SdkApi& s, int handle) { return step(s, handle, stop); },
               [this, job](int row, bool ok) {
                 QMetaObject::invokeMethod(this, [this, job, row, ok] {
-                  if (job == job_) showRowResult(row, ok);
+                  if (jobs_.IsCurrent(job)) showRowResult(row, ok);
                 }, Qt::QueuedConnection);
               },
-              *stop);
+              stop);
     QMetaObject::invokeMethod(this, [this, job, onEnd] {
-      if (job == job_ && onEnd) onEnd();
+      if (jobs_.IsCurrent(job) && onEnd) onEnd();
     }, Qt::QueuedConnection);
   });
 }

@@ -1,12 +1,14 @@
 // What the batch dialogs share: a list of camera rows ("全选", "设备IP",
 // "配置结果") with row colours by item data, a select-all toggle that lives for the
 // whole program run, the camera login, and one worker slot for jobs that walk the
-// ticked rows. The worker reports each row by a queued call. A close, and a new
-// job started while one runs, stop the running job before its next camera and
-// wait only for the camera call in progress.
+// ticked rows. The worker reports each row by a queued call. A close stops the
+// running job before its next camera and waits only for the camera call in
+// progress; a new job started while one runs stops it and does not wait for it.
+// A stopped job shows nothing.
 #pragma once
 
 #include "batch_jobs.h"
+#include "core/job_owner.h"
 
 #include <QColor>
 #include <QDialog>
@@ -14,7 +16,7 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+#include <stop_token>
 
 class CheckListView;
 class DemoSettings;
@@ -57,7 +59,7 @@ class BatchRowDialog : public QDialog {
   void addAddress(const QString& address);
 
   CheckListView* list() const { return list_; }
-  bool jobRunning() const { return worker_.joinable(); }
+  bool jobRunning() const { return jobs_.Running(); }
 
   // The close box and Esc: stops the job (stopWorker()), then closes.
   void reject() override;
@@ -67,19 +69,18 @@ class BatchRowDialog : public QDialog {
   void setUpList(int id, int resultWidth, bool* sharedToggle);
   // Clears column 2 and sets item data 1 in every row.
   void resetResults();
-  // A step given its job's own stop flag, for steps of more than one request.
-  using JobStep = std::function<bool(SdkApi& sdk, int handle, const StopFlag& stop)>;
-  // Runs step over the ticked rows on the slot's thread. A job still running is
-  // stopped first as by a close (before its next camera; this waits for the
-  // camera call in progress at most), and nothing of it reaches the window after
-  // this: neither a row's result nor its onEnd. live: the job sees check boxes
-  // changed while it runs (for rows it comes to later); otherwise the ticks are
-  // taken now. onEnd runs on this thread after the job, unless another job was
-  // started meanwhile. Each job has a stop flag of its own.
+  // A step given its job's stop token, for steps of more than one request.
+  using JobStep = std::function<bool(SdkApi& sdk, int handle, const std::stop_token& stop)>;
+  // Runs step over the ticked rows as the dialog's job. A job still running is
+  // told to stop (before its next camera) and not waited for; nothing of it
+  // reaches the window after this: neither a row's result nor its onEnd. live:
+  // the job sees check boxes changed while it runs (for rows it comes to later);
+  // otherwise the ticks are taken now. onEnd runs on this thread after the job,
+  // unless the job was stopped.
   void startRowJob(CameraStep step, bool live, std::function<void()> onEnd);
   void startRowJob(JobStep step, bool live, std::function<void()> onEnd);
-  // Tells the job to end before its next camera and waits for it; no job starts
-  // after this.
+  // Tells the job to end before its next camera and waits for it (the camera
+  // call in progress); no job starts after this.
   void stopWorker();
   // One row's result (the user-interface thread).
   void showRowResult(int row, bool ok);
@@ -88,16 +89,9 @@ class BatchRowDialog : public QDialog {
   CameraLogin login_;
 
  private:
-  // Sets the running job's stop flag and waits for its thread.
-  void stopJob();
-
   CheckListView* list_ = nullptr;
   std::shared_ptr<RowMirrors> mirror_;
-  // The stop flag of the job in the slot (null before the first).
-  std::shared_ptr<StopFlag> job_stop_;
-  // Counts the jobs started (this thread only): a queued result or end of an
-  // earlier job is dropped.
-  unsigned int job_ = 0;
-  bool closing_ = false;  // set by stopWorker(): no job starts after it
-  std::thread worker_;
+  // The dialog's one job at a time; a row's result or a job's end is shown only
+  // while the job is current.
+  JobOwner jobs_;
 };
