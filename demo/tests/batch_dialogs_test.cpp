@@ -1169,13 +1169,13 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   EXPECT_TRUE(ini.readAll().isEmpty());
 
   // A close mid-upgrade starts no further camera. A is being opened for its
-  // version read: it is not uploaded, and its row says that its upgrade was not
-  // confirmed.
+  // version read: it is not uploaded, and its row claims nothing beyond its
+  // start.
   Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
   list->setChecked(0, true);
   f.sdk.Hold({"A"});
   Find<QPushButton>(d.get(), "id1069")->click();
-  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
+  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held() && list->text(0, 4) == U("正在升级！"); }));
   d->show();
   d->close();  // the close box is off while upgrading
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
@@ -1185,7 +1185,8 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   d->reject();
   releaser.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
-  EXPECT_EQ(list->text(0, 4), U("升级未确认"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->text(0, 4), U("正在升级！"));
 }
 
 const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),

@@ -298,31 +298,33 @@ std::string ReadSoftwareVersion(SdkApi& sdk, int handle) {
 }
 
 std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                                const StopFlag& stop) {
-  const int handle = OpenUnlessStopped(sdk, login, address, stop);
+                                const std::stop_token& stop) {
+  if (stop.stop_requested()) return std::string();
+  const int handle = OpenCamera(sdk, login, address);
   if (handle == 0) return std::string();
-  const std::string version = ReadSoftwareVersion(sdk, handle);
+  const std::string version = stop.stop_requested() ? std::string() : ReadSoftwareVersion(sdk, handle);
   sdk.Close(handle);
   return version;
 }
 
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
                              const std::string& address, const std::string& path,
-                             const StopSignal& stop) {
+                             const std::stop_token& stop) {
   UpgradeOutcome outcome;
-  // Each step below runs only while stop is clear; a wait ends at the stop.
-  auto open = [&] { return stop.IsSet() ? 0 : OpenCamera(sdk, login, address); };
-  auto waited = [&](int ms) { return !stop.IsSet() && !sleeper.SleepUnlessStopped(ms, stop); };
+  // Each step below runs only while no stop is requested; a wait ends at the stop.
+  auto stopped = [&stop] { return stop.stop_requested(); };
+  auto open = [&] { return stopped() ? 0 : OpenCamera(sdk, login, address); };
+  auto waited = [&](int ms) { return !stopped() && !sleeper.SleepUnlessStopped(ms, stop); };
   auto stoppedOutcome = [&outcome] {
     outcome.stopped = true;
     return outcome;
   };
   std::string before;
   if (const int handle = open()) {
-    if (!stop.IsSet()) before = ReadSoftwareVersion(sdk, handle);
+    if (!stopped()) before = ReadSoftwareVersion(sdk, handle);
     sdk.Close(handle);
   }
-  if (stop.IsSet()) return stoppedOutcome();
+  if (stopped()) return stoppedOutcome();
   if (sdk.RootUpdate(address.c_str(), path.c_str()) != 0) return outcome;
   if (!waited(kUpgradeSettleMs)) return stoppedOutcome();
   bool kindChecked = false;
@@ -330,12 +332,12 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
   for (;;) {
     const int handle = open();
     ++attempts;
-    if (handle != 0 && !stop.IsSet()) {
+    if (handle != 0 && !stopped()) {
       if (!kindChecked) {
         kindChecked = true;
         int kind = 0;
         sdk.GetDeviceType(handle, &kind);
-        if (kind == KX_DEVICE_TYPE_V1 && !stop.IsSet()) {
+        if (kind == KX_DEVICE_TYPE_V1 && !stopped()) {
           // The camera takes the new firmware at the reboot: read the version
           // once it is back, with a fresh session.
           sdk.Reboot(handle);
@@ -346,9 +348,9 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
           continue;
         }
       }
-      const std::string after = stop.IsSet() ? std::string() : ReadSoftwareVersion(sdk, handle);
+      const std::string after = stopped() ? std::string() : ReadSoftwareVersion(sdk, handle);
       sdk.Close(handle);
-      if (stop.IsSet()) return stoppedOutcome();
+      if (stopped()) return stoppedOutcome();
       if (!after.empty() && after != before) {
         outcome.ok = true;
         outcome.version = after;
@@ -357,17 +359,17 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
     } else if (handle != 0) {
       sdk.Close(handle);  // opened while the stop came
     }
-    if (stop.IsSet()) return stoppedOutcome();
+    if (stopped()) return stoppedOutcome();
     if (attempts > kUpgradeRetries) return outcome;
     if (!waited(kUpgradeRetryMs)) return stoppedOutcome();
   }
 }
 
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const StopSignal& stop, const std::string& path, const UpgradeReport& report) {
+                   const std::stop_token& stop, const std::string& path, const UpgradeReport& report) {
   std::string address;
   while (queue.Take(&address)) {
-    if (stop.IsSet()) return;
+    if (stop.stop_requested()) return;
     report(address, kUpgradeStarted, std::string());
     const UpgradeOutcome outcome = UpgradeCamera(sdk, login, sleeper, address, path, stop);
     const int status = outcome.ok ? kUpgradeSucceeded : outcome.stopped ? kUpgradeUnconfirmed : kUpgradeFailed;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -210,9 +211,10 @@ class UpgradeQueue {
 std::string ReadSoftwareVersion(SdkApi& sdk, int handle);
 
 // One read of the upgrade dialog's version poll: opens address, reads its software
-// version and closes it. Empty when it cannot be read or stop was set meanwhile.
+// version and closes it. Empty when it cannot be read or stop was requested
+// meanwhile (a session opened then is closed without a request).
 std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                                const StopFlag& stop);
+                                const std::stop_token& stop);
 
 struct UpgradeOutcome {
   bool ok = false;
@@ -225,18 +227,19 @@ struct UpgradeOutcome {
 // reads the version again (reopening within the same attempts) until it differs
 // from the one read before. Success needs a readable, changed version (any version
 // when none could be read before).
-// Once stop is set no camera is opened, no request sent and no wait begun; a wait
-// under way ends at once and the session in hand is closed. An upload under way is
-// not cut. The outcome is then stopped (unless the upload had failed).
+// Once stop is requested no camera is opened, no request sent and no wait
+// begun; a wait under way ends at once and the session in hand is closed. An
+// upload under way is not cut. The outcome is then stopped (unless the upload had
+// failed).
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
                              const std::string& address, const std::string& path,
-                             const StopSignal& stop);
+                             const std::stop_token& stop);
 
 // (address, status, version) of one camera.
 using UpgradeReport = std::function<void(const std::string&, int, const std::string&)>;
 
-// One upgrade worker: takes queue entries until none is left or stop is set
-// (tested before each camera). A camera whose upgrade the stop ended is reported
-// as kUpgradeUnconfirmed.
+// One upgrade worker: takes queue entries until none is left or stop is
+// requested (tested before each camera). A camera whose upgrade the stop ended is
+// reported as kUpgradeUnconfirmed.
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const StopSignal& stop, const std::string& path, const UpgradeReport& report);
+                   const std::stop_token& stop, const std::string& path, const UpgradeReport& report);
