@@ -387,7 +387,8 @@ int ReadWholeFile(const char* path, std::string* bytes) {
   return error;
 }
 
-constexpr char kKeptInfix[] = ".unreadable-";
+// The names of the files keepAside() makes begin with ConfigPath() and this.
+constexpr char kKeptPrefix[] = "config.txt.unreadable-";
 
 }  // namespace
 
@@ -420,7 +421,7 @@ std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found, std::str
 
 std::string DevicePositionService::newestKept() {
   // "config.txt.unreadable-YYYYMMDD-hhmmss" and "...-hhmmss-N" (N from 2).
-  const std::string prefix = std::string(ConfigPath()) + kKeptInfix;
+  const std::string prefix = kKeptPrefix;
   constexpr std::size_t kStamp = 15;  // YYYYMMDD-hhmmss
   std::string newest;
   std::pair<std::string, long> newest_key;
@@ -454,7 +455,7 @@ std::string DevicePositionService::keepAside(const LocalTime& now) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
                 now.minute, now.second);
-  const std::string base = std::string(ConfigPath()) + kKeptInfix + stamp;
+  const std::string base = kKeptPrefix + std::string(stamp);
   for (int n = 1; n <= kNames; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     const QString target = QString::fromStdString(name);
