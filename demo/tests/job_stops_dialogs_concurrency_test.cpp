@@ -1,9 +1,9 @@
 // The dialogs' jobs under their job owners: the device time dialog's batch
 // writes, the push dialog's node loader, and the upgrade dialog's workers and
-// version poll. The window's thread never waits on a list of cameras; a stop is
-// seen before the next camera and claims nothing; a signal closes the program
-// and a second one ends it at once; a file choice that a signal ends stores
-// nothing.
+// version poll. A stop is seen before the next camera and claims nothing; a
+// signal closes the program and a second one ends it at once; a file choice that
+// a signal ends stores nothing. (The window's thread during a batch time write:
+// batch_dialogs_test, WindowThread.)
 #include "app/main_window.h"
 #include "app/signal_close.h"
 #include "batch/batch_push_dialog.h"
@@ -144,55 +144,7 @@ void TickAll(CheckListView* list) {
   for (int row = 0; row < list->rowCount(); ++row) list->setChecked(row, true);
 }
 
-// ---- The device time dialog's batch writes -----------------------------------------
-
-// Six ticked cameras whose Open takes 1 s (the time) or 0.2 s (NTP): the click
-// returns at once, the window's thread keeps answering while the cameras are
-// written one after the other, every camera is written, each row takes its
-// result's colour, and the summary follows the last camera.
-TEST(BatchTime, TheWindowsThreadNeverWaitsOnTheCameras) {
-  struct Case {
-    const char* name;
-    const char* button;
-    int open_ms;
-    const char* call;
-    const char* summary;
-  };
-  const Case cases[] = {
-      {"time", "id1048", 1000, "SetDeviceTime", "批量配置时间, 设备总数：6, 配置成功:6"},
-      {"ntp", "id1050", 200, "SetNtpServer", "批量配置NTP, 设备总数:6, 配置成功:6"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BatchSdk sdk;
-    RecordingPrompts prompts;
-    DemoSettings settings;
-    FixedClock clock;
-    RecordingSleeper sleeper;
-    sdk.open_delay_ms = c.open_ms;
-    auto d = std::make_unique<CDeviceTimeDlg>(sdk, prompts, settings, clock, sleeper, 0, kSix);
-    auto* table = Find<CheckListView>(d.get(), "id1017");
-    TickAll(table);
-    StallMeter meter;
-    QElapsedTimer clicked;
-    clicked.start();
-    Find<QPushButton>(d.get(), c.button)->click();
-    const qint64 click_ms = clicked.elapsed();
-    ASSERT_TRUE(WaitFor([&] { return !prompts.messages.empty(); }, 30000));
-    WaitFor([] { return false; }, 50);  // the meter's next tick sees a click that held the thread
-    std::printf("%s: click %lld ms, longest stall %lld ms, %d cameras written in %lld ms\n", c.name,
-                static_cast<long long>(click_ms), static_cast<long long>(meter.longestMs()), sdk.Count(c.call),
-                static_cast<long long>(clicked.elapsed()));
-    RecordProperty(std::string(c.name) + "_longest_stall_ms", static_cast<int>(meter.longestMs()));
-    EXPECT_LT(meter.longestMs(), 300);
-    EXPECT_EQ(sdk.Count(c.call), 6);
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{U(c.summary)});
-    for (int row = 0; row < table->rowCount(); ++row)
-      EXPECT_EQ(table->item(row, 1)->background().color().name().toStdString(), "#40e0cd") << row;
-    d.reset();
-    QCoreApplication::processEvents();
-  }
-}
+// ---- The device time dialog's batch writes under a signal ---------------------------
 
 // Waits on a thread of its own until ready() holds (up to 30 s), then raises
 // SIGTERM at the program; when it was raised goes to raised_at. Joined when it
