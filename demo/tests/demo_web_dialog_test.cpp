@@ -572,6 +572,36 @@ class NoFreeDescriptors {
   bool holds_ = false;
 };
 
+// The device-position web service of the push dialog whose read of "config.txt"
+// at the opening finds no descriptor free (NoFreeDescriptors around it alone: the
+// sanitizers' own checks elsewhere in the opening need descriptors).
+class PositionsWithoutDescriptors final : public PositionService {
+ public:
+  explicit PositionsWithoutDescriptors(SdkApi& sdk) : service_(sdk) {}
+  std::vector<DeviceEntry> load() override {
+    NoFreeDescriptors exhausted;
+    held = exhausted.holds();
+    return service_.load(&found_, &reason_);
+  }
+  bool unusable() const override { return found_ == DevicePositionService::ConfigFile::kUnusable; }
+  std::string notReadReason() const override {
+    return found_ == DevicePositionService::ConfigFile::kNotRead ? reason_ : std::string();
+  }
+  bool missing() const override { return found_ == DevicePositionService::ConfigFile::kMissing; }
+  std::string newestKept() const override { return DevicePositionService::newestKept(); }
+  std::string keepAside(const LocalTime& now) override { return DevicePositionService::keepAside(now); }
+  bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
+  bool start(int) override { return false; }
+  void stop() override {}
+  bool isRunning() const override { return false; }
+  bool held = false;  // no descriptor was free during the read
+
+ private:
+  DevicePositionService service_;
+  DevicePositionService::ConfigFile found_ = DevicePositionService::ConfigFile::kMissing;
+  std::string reason_;
+};
+
 // The push dialog is opened while no descriptor is free, then closed: a
 // "config.txt" of three positions that could not be read this time stays where
 // it is, untouched; the opening says so (on standard error too) and the close
@@ -587,22 +617,18 @@ TEST(WebPositionDialog, ConfigNotReadForWantOfDescriptorsStaysAndIsNotWritten) {
   RecordingPrompts prompts;
   DemoSettings settings;
   FixedClock clock;
-  WebPositionService web(sdk);
+  PositionsWithoutDescriptors positions(sdk);
   std::string err;
   {
-    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, positions);
     dialog.addPushAddress("127.0.0.2");
     testing::internal::CaptureStderr();
-    {
-      NoFreeDescriptors exhausted;
-      if (!exhausted.holds()) {
-        testing::internal::GetCapturedStderr();
-        QDir::setCurrent(old);
-        GTEST_SKIP() << "the descriptors could not all be taken";
-      }
-      dialog.initialise();
-    }
+    dialog.initialise();
     err = testing::internal::GetCapturedStderr();
+    if (!positions.held) {
+      QDir::setCurrent(old);
+      GTEST_SKIP() << "the descriptors could not all be taken";
+    }
     auto* button = dialog.findChild<QPushButton*>("id1127");
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
     dialog.show();
