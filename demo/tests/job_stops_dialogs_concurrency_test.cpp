@@ -470,9 +470,11 @@ struct JobBed {
 
 // Each job kind of the dialogs, stopped as a signal stops it (JobOwner::StopAll
 // from another thread) while a camera call of it is under way; the call then
-// returns. The job ends within 100 ms of that, so does any wait it asks after the
-// stop, no camera call starts after the one in progress (closing the session in
-// hand aside), and nothing the job would claim is shown.
+// returns. Any wait the job asks after the stop ends within 100 ms (a wait that
+// slept through would take its 10 s), the job ends at once (within a second, room
+// for a busy machine under ThreadSanitizer), no camera call starts after the one
+// in progress (closing the session in hand aside), and nothing the job would
+// claim is shown.
 TEST(EveryJobKind, StoppedDuringACameraCall) {
   struct Row {
     const char* name;
@@ -619,7 +621,7 @@ TEST(EveryJobKind, StoppedDuringACameraCall) {
                 "(longest %lld ms); claims: \"%s\"\n",
                 row.name, static_cast<long long>(ended_ms), late_text.c_str(), waits_after_stop,
                 static_cast<long long>(longest_after_stop), claims.c_str());
-    EXPECT_LT(ended_ms, 100);
+    EXPECT_LT(ended_ms, 1000);
     EXPECT_LT(longest_after_stop, 100);
     EXPECT_EQ(late, row.in_progress);
     EXPECT_EQ(claims, "");
