@@ -11,6 +11,7 @@
 #include "batch/batch_upgrade_dialog.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_settings.h"
+#include "device/device_time_dialog.h"
 #include "widgets/ip_address_edit.h"
 #include "layout_fit.h"
 #include "app/main_window.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -1172,13 +1174,13 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   EXPECT_TRUE(ini.readAll().isEmpty());
 
   // A close mid-upgrade starts no further camera. A is being opened for its
-  // version read: it is not uploaded, and its row says that its upgrade was not
-  // confirmed.
+  // version read: it is not uploaded, and its row claims nothing beyond its
+  // start.
   Find<QLineEdit>(d.get(), "id1106")->setText(QStringLiteral("/fw.bin"));
   list->setChecked(0, true);
   f.sdk.Hold({"A"});
   Find<QPushButton>(d.get(), "id1069")->click();
-  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held(); }));
+  ASSERT_TRUE(WaitFor([&] { return f.sdk.Held() && list->text(0, 4) == U("正在升级！"); }));
   d->show();
   d->close();  // the close box is off while upgrading
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(d.get(), key);
@@ -1188,13 +1190,64 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   d->reject();
   releaser.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
-  EXPECT_EQ(list->text(0, 4), U("升级未确认"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->text(0, 4), U("正在升级！"));
 }
 
 const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
                             QStringLiteral("10.0.0.3")};
 
 // ---- The window's thread while cameras answer slowly ---------------------------------
+
+// Six ticked cameras whose Open takes 1 s (the time) or 0.2 s (NTP): the click
+// returns at once, the window's thread keeps answering while the cameras are
+// written one after the other, every camera is written, each row takes its
+// result's colour, and the summary follows the last camera.
+TEST(WindowThread, BatchTimeWriteRunsOffTheWindowsThread) {
+  struct Case {
+    const char* name;
+    const char* button;
+    int open_ms;
+    const char* call;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"time", "id1048", 1000, "SetDeviceTime", "批量配置时间, 设备总数：6, 配置成功:6"},
+      {"ntp", "id1050", 200, "SetNtpServer", "批量配置NTP, 设备总数:6, 配置成功:6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    FixedClock clock;
+    RecordingSleeper sleeper;
+    sdk.open_delay_ms = c.open_ms;
+    const QStringList six = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
+                             QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")};
+    auto d = std::make_unique<CDeviceTimeDlg>(sdk, prompts, settings, clock, sleeper, 0, six);
+    auto* table = Find<CheckListView>(d.get(), "id1017");
+    for (int row = 0; row < table->rowCount(); ++row) table->setChecked(row, true);
+    StallMeter meter;
+    QElapsedTimer clicked;
+    clicked.start();
+    Find<QPushButton>(d.get(), c.button)->click();
+    const qint64 click_ms = clicked.elapsed();
+    ASSERT_TRUE(WaitFor([&] { return !prompts.messages.empty(); }, 30000));
+    WaitFor([] { return false; }, 50);  // the meter's next tick sees a click that held the thread
+    std::printf("%s: click %lld ms, longest stall %lld ms, %d cameras written in %lld ms\n", c.name,
+                static_cast<long long>(click_ms), static_cast<long long>(meter.longestMs()), sdk.Count(c.call),
+                static_cast<long long>(clicked.elapsed()));
+    RecordProperty(std::string(c.name) + "_longest_stall_ms", static_cast<int>(meter.longestMs()));
+    EXPECT_LT(meter.longestMs(), 300);
+    EXPECT_EQ(sdk.Count(c.call), 6);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{U(c.summary)});
+    for (int row = 0; row < table->rowCount(); ++row)
+      EXPECT_EQ(table->item(row, 1)->background().color().name().toStdString(), "#40e0cd") << row;
+    d.reset();
+    QCoreApplication::processEvents();
+  }
+}
 
 // Every Open takes 1.5 s. The versions of A and B come in while the window's
 // thread keeps answering; C never gives one, so the poll keeps asking it, and the

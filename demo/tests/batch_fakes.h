@@ -265,12 +265,17 @@ class BatchSdk : public FakeSdk {
   std::map<std::string, std::map<std::string, int>> camera_results_;
 };
 
-// A sleeper that records each wait and returns at once.
+// A sleeper that records each wait and returns at once (true when a stop was
+// requested).
 class RecordingSleeper : public Sleeper {
  public:
   void SleepMs(int ms) override {
     std::lock_guard<std::mutex> guard(mutex_);
     waits_.push_back(ms);
+  }
+  bool SleepUnlessStopped(int ms, std::stop_token stop) override {
+    SleepMs(ms);
+    return stop.stop_requested();
   }
   std::vector<int> Waits() const {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -119,37 +119,36 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
     }
     return r;
   }();
-  // The jobs take a stop token; the version poll still a stop flag. Both are set.
-  using Job = std::function<void(BatchSdk&, const std::stop_token&, const StopFlag&)>;
+  using Job = std::function<void(BatchSdk&, const std::stop_token&)>;
   const std::vector<std::pair<std::string, Job>> jobs = {
-      {"lamp", [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+      {"lamp", [&](BatchSdk& sdk, const std::stop_token& stop) {
          LightColourJob(sdk, kLogin, cameras, 1, stop);
        }},
       {"reset",
-       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          ResetJob(sdk, kLogin, sleeper, cameras, 1, stop);
        }},
       {"snapshot",
-       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          SnapshotJob(sdk, kLogin, clock, dir, cameras, stop);
        }},
       {"trigger",
-       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          TriggerJob(sdk, kLogin, cameras, stop);
        }},
       {"rows",
-       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          RunRowJob(sdk, kLogin, rows, [](SdkApi& s, int h) { return OnlineStep(s, h, 1); },
                    [&](int row, bool) { rowsReported.push_back(row); }, stop);
        }},
       {"ibeacon",
-       [&](BatchSdk& sdk, const std::stop_token& stop, const StopFlag&) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          for (const std::string& c : cameras) {
            if (!ConfigureIbeacon(sdk, kLogin, c, "U", 1, 2, stop) && stop.stop_requested()) break;
          }
        }},
       {"version poll",
-       [&](BatchSdk& sdk, const std::stop_token&, const StopFlag& stop) {
+       [&](BatchSdk& sdk, const std::stop_token& stop) {
          for (const std::string& c : cameras) EXPECT_EQ(PollSoftwareVersion(sdk, kLogin, c, stop), "");
        }},
   };
@@ -157,12 +156,10 @@ TEST(BatchJobs, StopEndsEveryJobAtTheCameraBeingOpened) {
     BatchSdk sdk;
     sdk.versions["10.0.0.2"] = {"1.0"};
     std::stop_source source;
-    StopFlag flag{false};
     sdk.Hold({"10.0.0.2"});
-    std::thread worker([&] { job.second(sdk, source.get_token(), flag); });
+    std::thread worker([&] { job.second(sdk, source.get_token()); });
     ASSERT_TRUE(WaitUntil([&] { return sdk.Held(); })) << job.first;
     source.request_stop();
-    flag = true;
     sdk.Release();
     worker.join();
     const Strings log = sdk.Log();
@@ -397,7 +394,7 @@ struct UpgradeFixture {
   }
   BatchSdk sdk;
   RecordingSleeper sleeper;
-  StopSignal stop;
+  std::stop_source stop;
 };
 
 TEST(Upgrade, OutcomesAndWaitsPerCamera) {
@@ -420,7 +417,8 @@ TEST(Upgrade, OutcomesAndWaitsPerCamera) {
   };
   for (const Case& c : cases) {
     UpgradeFixture f;
-    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, f.sleeper, c.camera, "/fw.bin", f.stop);
+    const UpgradeOutcome outcome =
+        UpgradeCamera(f.sdk, kLogin, f.sleeper, c.camera, "/fw.bin", f.stop.get_token());
     EXPECT_EQ(outcome.ok, c.ok) << c.camera;
     EXPECT_FALSE(outcome.stopped) << c.camera;
     EXPECT_EQ(outcome.version, c.version) << c.camera;
@@ -429,7 +427,7 @@ TEST(Upgrade, OutcomesAndWaitsPerCamera) {
     EXPECT_EQ(f.sdk.Count("RootUpdate"), 1);
   }
   UpgradeFixture f;
-  UpgradeCamera(f.sdk, kLogin, f.sleeper, "C", "/fw.bin", f.stop);
+  UpgradeCamera(f.sdk, kLogin, f.sleeper, "C", "/fw.bin", f.stop.get_token());
   EXPECT_EQ(f.sdk.Count("Open"), 1 + 21);
 }
 
@@ -442,7 +440,7 @@ TEST(Upgrade, FiveWorkersShareTheQueue) {
   std::vector<std::thread> workers;
   for (int i = 0; i < 5; ++i) {
     workers.emplace_back([&] {
-      UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop, "/fw.bin",
+      UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop.get_token(), "/fw.bin",
                     [&](const std::string& a, int status, const std::string& v) {
                       std::lock_guard<std::mutex> guard(lock);
                       reports.push_back(a + std::to_string(status) + v);
@@ -466,13 +464,13 @@ TEST(Upgrade, StopStartsNoFurtherCamera) {
   f.sdk.Hold({"A"});
   Strings reports;
   std::thread worker([&] {
-    UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop, "/fw.bin",
+    UpgradeWorker(f.sdk, kLogin, f.sleeper, queue, f.stop.get_token(), "/fw.bin",
                   [&reports](const std::string& a, int status, const std::string&) {
                     reports.push_back(a + std::to_string(status));
                   });
   });
   ASSERT_TRUE(WaitUntil([&] { return f.sdk.Held(); }));
-  f.stop.Set();
+  f.stop.request_stop();
   f.sdk.Release();
   worker.join();
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
@@ -486,17 +484,17 @@ TEST(Upgrade, StopStartsNoFurtherCamera) {
 // would come during it.
 class StoppingSleeper : public RecordingSleeper {
  public:
-  StoppingSleeper(StopSignal& stop, std::size_t stopAt) : stop_(stop), stop_at_(stopAt) {}
-  bool SleepUnlessStopped(int ms, const StopSignal& stop) override {
-    if (stop.IsSet()) ++asked_after_stop;
+  StoppingSleeper(std::stop_source& stop, std::size_t stopAt) : stop_(stop), stop_at_(stopAt) {}
+  bool SleepUnlessStopped(int ms, std::stop_token stop) override {
+    if (stop.stop_requested()) ++asked_after_stop;
     SleepMs(ms);
-    if (Waits().size() == stop_at_) stop_.Set();
-    return stop.IsSet();
+    if (Waits().size() == stop_at_) stop_.request_stop();
+    return stop.stop_requested();
   }
   std::atomic<int> asked_after_stop{0};
 
  private:
-  StopSignal& stop_;
+  std::stop_source& stop_;
   std::size_t stop_at_;
 };
 
@@ -524,9 +522,10 @@ TEST(Upgrade, StopEndsTheWaitsAfterTheUpload) {
     StoppingSleeper sleeper(f.stop, c.stopAt);
     if (c.stopAt == 0)
       f.sdk.on_request = [&f](const std::string& name) {
-        if (name == "RootUpdate") f.stop.Set();
+        if (name == "RootUpdate") f.stop.request_stop();
       };
-    const UpgradeOutcome outcome = UpgradeCamera(f.sdk, kLogin, sleeper, c.camera, "/fw.bin", f.stop);
+    const UpgradeOutcome outcome =
+        UpgradeCamera(f.sdk, kLogin, sleeper, c.camera, "/fw.bin", f.stop.get_token());
     EXPECT_TRUE(outcome.stopped) << c.name;
     EXPECT_FALSE(outcome.ok) << c.name;
     EXPECT_EQ(sleeper.Waits(), c.waits) << c.name;

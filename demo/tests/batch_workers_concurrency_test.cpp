@@ -398,9 +398,9 @@ class ScaledSleeper : public Sleeper {
     record(ms, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms)));
   }
-  bool SleepUnlessStopped(int ms, const StopSignal& stop) override {
-    record(ms, stop.IsSet());
-    return stop.WaitMs(Scaled(ms));
+  bool SleepUnlessStopped(int ms, std::stop_token stop) override {
+    record(ms, stop.stop_requested());
+    return WaitUnlessStopped(stop, Scaled(ms));
   }
   std::vector<Wait> Waits() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -420,8 +420,8 @@ class ScaledSleeper : public Sleeper {
 
 // An upgrade of a camera that never comes back after its upload, with the waits
 // scaled to a tenth: SIGTERM comes during the retries. The window's thread is
-// free soon after, no wait is asked after the stop, and the camera's row says
-// that its upgrade was not confirmed.
+// free soon after, no wait is asked after the stop, and the camera's row claims
+// nothing beyond its start.
 TEST(SignalClose, UpgradeWaitsEndAtTheStop) {
   ScaledSleeper waits;
   MainWindowBed bed(0, &waits, [](BatchSdk& sdk) {
@@ -455,7 +455,7 @@ TEST(SignalClose, UpgradeWaitsEndAtTheStop) {
   EXPECT_LT(took, 2000);
   EXPECT_EQ(late, 0);
   EXPECT_EQ(afterStop, 0);
-  EXPECT_EQ(rowAtClose, QString::fromUtf8("升级未确认"));
+  EXPECT_EQ(rowAtClose, QString::fromUtf8("正在升级！"));
   EXPECT_EQ(bed.sdk.Count("RootUpdate"), 1);
   EXPECT_TRUE(bed.prompts.messages.empty());
   bed.window.reset();

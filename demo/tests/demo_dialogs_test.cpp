@@ -973,9 +973,18 @@ TEST_F(DialogTest, TimeBatchModeTableAndSummaries) {
   table->setChecked(0, true);
   table->setChecked(1, true);
   table->setChecked(3, true);
+  // Each write runs as a job: the buttons wait for its end, the rows take their
+  // cameras' colours, and the summary follows the last camera.
   Click(&d, "id1048");
+  EXPECT_FALSE(Find<QPushButton>(&d, "id1050")->isEnabled());
+  ASSERT_TRUE(WaitFor([this] { return Messages().size() == 3; }));
   EXPECT_EQ(Messages().back(), U("批量配置时间, 设备总数：3, 配置成功:2"));
+  EXPECT_EQ(table->item(0, 1)->background().color(), QColor(64, 224, 205));
+  EXPECT_EQ(table->item(1, 1)->background().color(), QColor(255, 127, 80));
+  EXPECT_EQ(table->item(2, 1)->background().style(), Qt::NoBrush);
+  EXPECT_TRUE(Find<QPushButton>(&d, "id1050")->isEnabled());
   Click(&d, "id1050");
+  ASSERT_TRUE(WaitFor([this] { return Messages().size() == 4; }));
   EXPECT_EQ(Messages().back(), U("批量配置NTP, 设备总数:3, 配置成功:2"));
   EXPECT_EQ(sdk.Calls()[0].args, "10.0.0.1,80,admin,qelvo");
   EXPECT_EQ(sdk.Count("Open"), 6);

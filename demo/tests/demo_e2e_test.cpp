@@ -98,6 +98,16 @@ class TestSleeper final : public Sleeper {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / divisor));
   }
+  // The same, ended at once (at the gate too) by a stop.
+  bool SleepUnlessStopped(int milliseconds, std::stop_token stop) override {
+    int divisor = 1;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      if (!turn_.wait(guard, stop, [this] { return open_; })) return true;
+      divisor = divisor_;
+    }
+    return WaitUnlessStopped(stop, milliseconds / divisor);
+  }
   void Shorten(int divisor) {
     std::lock_guard<std::mutex> guard(lock_);
     divisor_ = divisor;
@@ -112,7 +122,7 @@ class TestSleeper final : public Sleeper {
 
  private:
   std::mutex lock_;
-  std::condition_variable turn_;
+  std::condition_variable_any turn_;
   bool open_ = true;
   int divisor_ = 1;
 };

@@ -5,6 +5,7 @@
 
 #include "app/adapters.h"
 #include "core/demo_clock.h"
+#include "core/job_owner.h"
 #include "app/dialog_factory.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -226,10 +228,11 @@ class FileSizeLimit {
   void (*old_handler_)(int) = SIG_DFL;
 };
 
-// Waits 1 ms instead of the asked time, so loops do not spin.
+// Waits 1 ms instead of the asked time, so loops do not spin; a stop ends it.
 class FastSleeper : public Sleeper {
  public:
   void SleepMs(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  bool SleepUnlessStopped(int, std::stop_token stop) override { return WaitUnlessStopped(stop, 1); }
 };
 
 class FakeAdapters : public AdapterProvider {

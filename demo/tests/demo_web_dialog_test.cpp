@@ -12,17 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <cstring>
 #include <fstream>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "web/demo_httplib.h"
 
@@ -527,6 +534,167 @@ TEST(WebPositionDialog, ConfigThatCannotBeKeptAsideIsNotWritten) {
   EXPECT_EQ(Texts(prompts.MessageTexts()),
             (std::vector<std::string>{"config.txt 无法读取，也无法另存；关闭时不写入设备位置",
                                       "设备位置未保存: config.txt 无法读取，也无法另存"}));
+  QDir::setCurrent(old);
+}
+
+// While it lives, no file descriptor is free in this process: the soft limit is
+// lowered near the highest descriptor open and every free one below it is taken.
+// holds() tells whether an open() indeed fails with EMFILE. The limit and the
+// descriptors come back when it goes.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    int highest = 2;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+      while (const dirent* e = ::readdir(fds)) highest = std::max(highest, std::atoi(e->d_name));
+      ::closedir(fds);
+    }
+    rlimit low = old_;
+    low.rlim_cur = std::min<rlim_t>(old_.rlim_cur, static_cast<rlim_t>(highest) + 64);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+    const int probe = ::open("config.txt", O_RDONLY | O_CLOEXEC);
+    holds_ = probe < 0 && errno == EMFILE;
+    if (probe >= 0) ::close(probe);
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old_);
+  }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+  bool holds() const { return holds_; }
+
+ private:
+  rlimit old_{};
+  std::vector<int> taken_;
+  bool holds_ = false;
+};
+
+// The device-position web service of the push dialog whose read of "config.txt"
+// at the opening finds no descriptor free (NoFreeDescriptors around it alone: the
+// sanitizers' own checks elsewhere in the opening need descriptors).
+class PositionsWithoutDescriptors final : public PositionService {
+ public:
+  explicit PositionsWithoutDescriptors(SdkApi& sdk) : service_(sdk) {}
+  std::vector<DeviceEntry> load() override {
+    NoFreeDescriptors exhausted;
+    held = exhausted.holds();
+    return service_.load(&found_, &reason_);
+  }
+  bool unusable() const override { return found_ == DevicePositionService::ConfigFile::kUnusable; }
+  std::string notReadReason() const override {
+    return found_ == DevicePositionService::ConfigFile::kNotRead ? reason_ : std::string();
+  }
+  bool missing() const override { return found_ == DevicePositionService::ConfigFile::kMissing; }
+  std::string newestKept() const override { return DevicePositionService::newestKept(); }
+  std::string keepAside(const LocalTime& now) override { return DevicePositionService::keepAside(now); }
+  bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
+  bool start(int) override { return false; }
+  void stop() override {}
+  bool isRunning() const override { return false; }
+  bool held = false;  // no descriptor was free during the read
+
+ private:
+  DevicePositionService service_;
+  DevicePositionService::ConfigFile found_ = DevicePositionService::ConfigFile::kMissing;
+  std::string reason_;
+};
+
+// The push dialog is opened while no descriptor is free, then closed: a
+// "config.txt" of three positions that could not be read this time stays where
+// it is, untouched; the opening says so (on standard error too) and the close
+// writes nothing and says so.
+TEST(WebPositionDialog, ConfigNotReadForWantOfDescriptorsStaysAndIsNotWritten) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  const std::string three = R"({"devicePosList":[{"ip":"127.0.0.2","x":10,"y":20},)"
+                            R"({"ip":"127.0.0.3","x":30,"y":40},{"ip":"127.0.0.4","x":50,"y":60}]})";
+  WriteConfig(three);
+  NodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  PositionsWithoutDescriptors positions(sdk);
+  std::string err;
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, positions);
+    dialog.addPushAddress("127.0.0.2");
+    testing::internal::CaptureStderr();
+    dialog.initialise();
+    err = testing::internal::GetCapturedStderr();
+    if (!positions.held) {
+      QDir::setCurrent(old);
+      GTEST_SKIP() << "the descriptors could not all be taken";
+    }
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    dialog.show();
+    dialog.close();
+  }
+  const std::vector<std::string> files =
+      Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name));
+  const std::vector<std::string> messages = Texts(prompts.MessageTexts());
+  std::printf("files after the close: %zu; config.txt %s; messages: %zu\n", files.size(),
+              ReadConfig() == three ? "unchanged" : "changed", messages.size());
+  EXPECT_EQ(ReadConfig(), three);
+  EXPECT_EQ(files, std::vector<std::string>{"config.txt"});
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "config.txt 暂时无法读取（" + std::string(std::strerror(EMFILE)) +
+                             "），原文件保留；关闭时不写入设备位置");
+  EXPECT_EQ(messages[1], "设备位置未保存: config.txt 打开时未能读取");
+  EXPECT_NE(err.find(messages[0]), std::string::npos) << err;
+  QDir::setCurrent(old);
+}
+
+// A "config.txt" the opening cannot use is moved aside, and the program ends
+// before the close (the dialog goes without it, as in a crash). The next opening
+// finds no "config.txt" and names the newest file kept aside, in a message and on
+// standard error.
+TEST(WebPositionDialog, OpeningAfterACrashNamesTheNewestKeptFile) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  for (const char* older : {"config.txt.unreadable-20231231-235959-2", "config.txt.unreadable-20231231-235959-10",
+                            "config.txt.unreadable-20231231-235959"}) {
+    std::ofstream file(older, std::ios::binary);
+    file << "older";
+  }
+  WriteConfig("{\"devicePosList\":[");
+  NodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  clock.now = LocalTime{2024, 1, 2, 3, 4, 5, 6};
+  const QString kept = QDir(dir.path()).absoluteFilePath(QStringLiteral("config.txt.unreadable-20240102-030405"));
+  {
+    WebPositionService web(sdk);
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    dialog.addPushAddress("127.0.0.2");
+    dialog.initialise();
+    ASSERT_EQ(Texts(prompts.MessageTexts()),
+              std::vector<std::string>{"config.txt 无法读取，原内容已另存为 " + kept.toStdString()});
+  }  // no close: nothing is written
+  ASSERT_FALSE(QFile::exists(QStringLiteral("config.txt")));
+  prompts.messages.clear();
+  std::string err;
+  {
+    WebPositionService web(sdk);
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    dialog.addPushAddress("127.0.0.2");
+    testing::internal::CaptureStderr();
+    dialog.initialise();
+    err = testing::internal::GetCapturedStderr();
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+  }
+  const std::vector<std::string> messages = Texts(prompts.MessageTexts());
+  std::printf("messages at the next opening: %zu\n", messages.size());
+  const std::string named = "config.txt 不存在；最近另存的原内容在 " + kept.toStdString();
+  EXPECT_EQ(messages, std::vector<std::string>{named});
+  EXPECT_NE(err.find(named), std::string::npos) << err;
   QDir::setCurrent(old);
 }
 

@@ -67,9 +67,9 @@ class ArmedSleeper : public Sleeper {
     std::this_thread::sleep_for(std::chrono::milliseconds(Scaled(ms)));
     Record(start);
   }
-  bool SleepUnlessStopped(int ms, const StopSignal& stop) override {
+  bool SleepUnlessStopped(int ms, std::stop_token stop) override {
     const qint64 start = NowMs();
-    const bool stopped = stop.IsSet() || stop.WaitMs(Scaled(ms));
+    const bool stopped = WaitUnlessStopped(stop, Scaled(ms));
     Record(start);
     return stopped;
   }

@@ -1,5 +1,6 @@
 #include "signal_close.h"
 
+#include "core/job_owner.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -7,10 +8,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -18,8 +21,34 @@ namespace {
 int g_signal_pipe[2] = {-1, -1};
 struct sigaction g_old_int;
 struct sigaction g_old_term;
+// The signals caught since the handlers were set. A lock-free atomic may be used
+// in a handler, also by two handlers at once on two threads.
+std::atomic<int> g_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
-void OnSignal(int) {
+// Ends the process at once the way sig would have without a handler, so that a
+// shell sees that signal's status (128 + its number). Only async-signal-safe
+// calls: the default action back, sig unblocked on this thread (a handler runs
+// with its own signal blocked) and raised again; _exit with the shell's status
+// should the process still be alive.
+[[noreturn]] void EndAtOnce(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void OnSignal(int sig) {
+  // The first signal closes the program on the window's thread; a further one
+  // comes while that close runs (or hangs behind a camera that never answers)
+  // and ends the process here and now.
+  if (g_signals.fetch_add(1) > 0) EndAtOnce(sig);
   const int saved = errno;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
@@ -50,6 +79,9 @@ void EndModalDialogs(CkxBaylaneTestDlg* window) {
 }  // namespace
 
 void CloseOnSignal(CkxBaylaneTestDlg* window) {
+  // Every job of every window and dialog first, directly: each stops before its
+  // next camera, and nothing it reports from now on is shown.
+  JobOwner::StopAll();
   window->stopJobs();
   EndModalDialogs(window);
 }
@@ -59,6 +91,7 @@ SignalCloser::SignalCloser(CkxBaylaneTestDlg* window) {
   // the handlers are put back never writes to a descriptor reused meanwhile.
   if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   DrainPipe();  // a signal of an earlier window
+  g_signals = 0;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;

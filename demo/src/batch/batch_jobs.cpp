@@ -32,17 +32,6 @@ int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address
 }
 
 int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                      const StopFlag& stop) {
-  if (stop) return 0;
-  const int handle = OpenCamera(sdk, login, address);
-  if (handle != 0 && stop) {
-    sdk.Close(handle);
-    return 0;
-  }
-  return handle;
-}
-
-int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
                       const std::stop_token& stop) {
   if (stop.stop_requested()) return 0;
   const int handle = OpenCamera(sdk, login, address);
@@ -55,44 +44,7 @@ int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& 
 
 bool PauseUnlessStopped(Sleeper& sleeper, const std::stop_token& stop, int milliseconds) {
   if (stop.stop_requested()) return true;
-  // The sleeper wakes on a StopSignal: the stop request sets it.
-  StopSignal signal;
-  std::stop_callback wake(stop, [&signal] { signal.Set(); });
-  return sleeper.SleepUnlessStopped(milliseconds, signal) || stop.stop_requested();
-}
-
-void TaskThread::Post(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (stopping_) return;
-    tasks_.push_back(std::move(task));
-    if (!thread_.joinable()) thread_ = std::thread(&TaskThread::Run, this);
-  }
-  wake_.notify_one();
-}
-
-void TaskThread::Stop() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-    tasks_.clear();
-  }
-  wake_.notify_one();
-  if (thread_.joinable()) thread_.join();
-}
-
-void TaskThread::Run() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> lock(lock_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (stopping_) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
+  return sleeper.SleepUnlessStopped(milliseconds, stop) || stop.stop_requested();
 }
 
 bool IsDottedQuad(const std::string& text) {
@@ -318,31 +270,33 @@ std::string ReadSoftwareVersion(SdkApi& sdk, int handle) {
 }
 
 std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                                const StopFlag& stop) {
-  const int handle = OpenUnlessStopped(sdk, login, address, stop);
+                                const std::stop_token& stop) {
+  if (stop.stop_requested()) return std::string();
+  const int handle = OpenCamera(sdk, login, address);
   if (handle == 0) return std::string();
-  const std::string version = ReadSoftwareVersion(sdk, handle);
+  const std::string version = stop.stop_requested() ? std::string() : ReadSoftwareVersion(sdk, handle);
   sdk.Close(handle);
   return version;
 }
 
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
                              const std::string& address, const std::string& path,
-                             const StopSignal& stop) {
+                             const std::stop_token& stop) {
   UpgradeOutcome outcome;
-  // Each step below runs only while stop is clear; a wait ends at the stop.
-  auto open = [&] { return stop.IsSet() ? 0 : OpenCamera(sdk, login, address); };
-  auto waited = [&](int ms) { return !stop.IsSet() && !sleeper.SleepUnlessStopped(ms, stop); };
+  // Each step below runs only while no stop is requested; a wait ends at the stop.
+  auto stopped = [&stop] { return stop.stop_requested(); };
+  auto open = [&] { return stopped() ? 0 : OpenCamera(sdk, login, address); };
+  auto waited = [&](int ms) { return !stopped() && !sleeper.SleepUnlessStopped(ms, stop); };
   auto stoppedOutcome = [&outcome] {
     outcome.stopped = true;
     return outcome;
   };
   std::string before;
   if (const int handle = open()) {
-    if (!stop.IsSet()) before = ReadSoftwareVersion(sdk, handle);
+    if (!stopped()) before = ReadSoftwareVersion(sdk, handle);
     sdk.Close(handle);
   }
-  if (stop.IsSet()) return stoppedOutcome();
+  if (stopped()) return stoppedOutcome();
   if (sdk.RootUpdate(address.c_str(), path.c_str()) != 0) return outcome;
   if (!waited(kUpgradeSettleMs)) return stoppedOutcome();
   bool kindChecked = false;
@@ -350,12 +304,12 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
   for (;;) {
     const int handle = open();
     ++attempts;
-    if (handle != 0 && !stop.IsSet()) {
+    if (handle != 0 && !stopped()) {
       if (!kindChecked) {
         kindChecked = true;
         int kind = 0;
         sdk.GetDeviceType(handle, &kind);
-        if (kind == KX_DEVICE_TYPE_V1 && !stop.IsSet()) {
+        if (kind == KX_DEVICE_TYPE_V1 && !stopped()) {
           // The camera takes the new firmware at the reboot: read the version
           // once it is back, with a fresh session.
           sdk.Reboot(handle);
@@ -366,9 +320,9 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
           continue;
         }
       }
-      const std::string after = stop.IsSet() ? std::string() : ReadSoftwareVersion(sdk, handle);
+      const std::string after = stopped() ? std::string() : ReadSoftwareVersion(sdk, handle);
       sdk.Close(handle);
-      if (stop.IsSet()) return stoppedOutcome();
+      if (stopped()) return stoppedOutcome();
       if (!after.empty() && after != before) {
         outcome.ok = true;
         outcome.version = after;
@@ -377,17 +331,17 @@ UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sle
     } else if (handle != 0) {
       sdk.Close(handle);  // opened while the stop came
     }
-    if (stop.IsSet()) return stoppedOutcome();
+    if (stopped()) return stoppedOutcome();
     if (attempts > kUpgradeRetries) return outcome;
     if (!waited(kUpgradeRetryMs)) return stoppedOutcome();
   }
 }
 
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const StopSignal& stop, const std::string& path, const UpgradeReport& report) {
+                   const std::stop_token& stop, const std::string& path, const UpgradeReport& report) {
   std::string address;
   while (queue.Take(&address)) {
-    if (stop.IsSet()) return;
+    if (stop.stop_requested()) return;
     report(address, kUpgradeStarted, std::string());
     const UpgradeOutcome outcome = UpgradeCamera(sdk, login, sleeper, address, path, stop);
     const int status = outcome.ok ? kUpgradeSucceeded : outcome.stopped ? kUpgradeUnconfirmed : kUpgradeFailed;

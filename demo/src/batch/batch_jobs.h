@@ -36,38 +36,10 @@ int OpenCamera(SdkApi& sdk, const CameraLogin& login, const std::string& address
 
 // The batch jobs run under a JobOwner and look at their std::stop_token before
 // each camera and before each request: once a stop is requested, no camera is
-// opened and no request is sent; the session in hand is closed. (StopFlag is the
-// older per-job flag, still used by the upgrade dialog's poll.)
-using StopFlag = std::atomic<bool>;
-
-// A thread that runs the tasks handed to it one after the other, so that a window
-// never waits for it: Post() returns at once and starts the thread on first use.
-// Stop() lets the task in progress end, drops those not begun and waits for the
-// thread; nothing runs after it. The destructor stops it too.
-class TaskThread {
- public:
-  TaskThread() = default;
-  TaskThread(const TaskThread&) = delete;
-  TaskThread& operator=(const TaskThread&) = delete;
-  ~TaskThread() { Stop(); }
-
-  void Post(std::function<void()> task);
-  void Stop();
-
- private:
-  void Run();
-
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
+// opened and no request is sent; the session in hand is closed.
 
 // OpenCamera unless stop is set; a session opened while stop was set is closed at
 // once. 0 when the camera cannot be opened or stop is set.
-int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                      const StopFlag& stop);
 int OpenUnlessStopped(SdkApi& sdk, const CameraLogin& login, const std::string& address,
                       const std::stop_token& stop);
 
@@ -218,9 +190,10 @@ class UpgradeQueue {
 std::string ReadSoftwareVersion(SdkApi& sdk, int handle);
 
 // One read of the upgrade dialog's version poll: opens address, reads its software
-// version and closes it. Empty when it cannot be read or stop was set meanwhile.
+// version and closes it. Empty when it cannot be read or stop was requested
+// meanwhile (a session opened then is closed without a request).
 std::string PollSoftwareVersion(SdkApi& sdk, const CameraLogin& login, const std::string& address,
-                                const StopFlag& stop);
+                                const std::stop_token& stop);
 
 struct UpgradeOutcome {
   bool ok = false;
@@ -233,18 +206,19 @@ struct UpgradeOutcome {
 // reads the version again (reopening within the same attempts) until it differs
 // from the one read before. Success needs a readable, changed version (any version
 // when none could be read before).
-// Once stop is set no camera is opened, no request sent and no wait begun; a wait
-// under way ends at once and the session in hand is closed. An upload under way is
-// not cut. The outcome is then stopped (unless the upload had failed).
+// Once stop is requested no camera is opened, no request sent and no wait
+// begun; a wait under way ends at once and the session in hand is closed. An
+// upload under way is not cut. The outcome is then stopped (unless the upload had
+// failed).
 UpgradeOutcome UpgradeCamera(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper,
                              const std::string& address, const std::string& path,
-                             const StopSignal& stop);
+                             const std::stop_token& stop);
 
 // (address, status, version) of one camera.
 using UpgradeReport = std::function<void(const std::string&, int, const std::string&)>;
 
-// One upgrade worker: takes queue entries until none is left or stop is set
-// (tested before each camera). A camera whose upgrade the stop ended is reported
-// as kUpgradeUnconfirmed.
+// One upgrade worker: takes queue entries until none is left or stop is
+// requested (tested before each camera). A camera whose upgrade the stop ended is
+// reported as kUpgradeUnconfirmed.
 void UpgradeWorker(SdkApi& sdk, const CameraLogin& login, Sleeper& sleeper, UpgradeQueue& queue,
-                   const StopSignal& stop, const std::string& path, const UpgradeReport& report);
+                   const std::stop_token& stop, const std::string& path, const UpgradeReport& report);

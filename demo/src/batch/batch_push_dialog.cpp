@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace batch;
@@ -78,12 +79,12 @@ bool SameAddress(const DeviceEntry& a, const DeviceEntry& b) {
 
 DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
                             const std::vector<DeviceEntry>& positions, std::uint64_t tick,
-                            const std::atomic<bool>* keep_going) {
+                            const std::stop_token& stop) {
   DeviceEntry entry{};
   KX_DEVICE_DST_NODE nodes[4] = {};
   bool read = sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0;
   // A closed dialog waits for the read in progress only, not for a retry of it.
-  if (!read && (keep_going == nullptr || *keep_going)) {
+  if (!read && !stop.stop_requested()) {
     std::memset(nodes, 0, sizeof nodes);
     read = sdk.RootGetDeviceDstNode(address.c_str(), nodes, 4) == 0;
   }
@@ -217,8 +218,8 @@ BatchPushConfigDlg::BatchPushConfigDlg(SdkApi& sdk, UiPrompts& prompts, const De
 }
 
 BatchPushConfigDlg::~BatchPushConfigDlg() {
-  loader_run_ = false;
-  if (loader_.joinable()) loader_.join();
+  // The loader posts to this dialog and appends to its list: it ends first.
+  loader_.Close();
 }
 
 void BatchPushConfigDlg::addPushAddress(const QString& address) {
@@ -232,34 +233,57 @@ void BatchPushConfigDlg::initialise() {
   cycle_->setText(QStringLiteral("30"));
   service_.attach(this);
   positions_ = service_.load();
-  if (service_.unusable()) {
+  const QString config = QString::fromLatin1(DevicePositionService::ConfigPath());
+  const QString app = QString::fromLatin1(kAppName);
+  // Each message goes to standard error too: a signal during the opening ends the
+  // message box at once, and a crash before the close takes it away.
+  auto tell = [this, &app](const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", kAppName, text.toUtf8().constData());
+    std::fflush(stderr);
+    prompts_.Message(this, text, app);
+  };
+  const std::string not_read = service_.notReadReason();
+  if (!not_read.empty()) {
+    // The file may be whole: it stays where it is, and the close does not write
+    // over it with what this opening could not load.
+    keep_file_ = true;
+    close_note_ = U("设备位置未保存: ") + config + U(" 打开时未能读取");
+    tell(config + U(" 暂时无法读取（") + QString::fromLocal8Bit(not_read.c_str()) +
+         U("），原文件保留；关闭时不写入设备位置"));
+  } else if (service_.unusable()) {
     // Its bytes go to a file of their own before the close writes a new one; the
-    // user is told once where they are.
+    // user is told where they are.
     const std::string kept = service_.keepAside(clock_.Now());
-    const QString config = QString::fromLatin1(DevicePositionService::ConfigPath());
     if (kept.empty()) {
       keep_file_ = true;
-      prompts_.Message(this, config + U(" 无法读取，也无法另存；关闭时不写入设备位置"),
-                       QString::fromLatin1(kAppName));
+      close_note_ = U("设备位置未保存: ") + config + U(" 无法读取，也无法另存");
+      tell(config + U(" 无法读取，也无法另存；关闭时不写入设备位置"));
     } else {
-      prompts_.Message(this,
-                       config + U(" 无法读取，原内容已另存为 ") +
-                           QFileInfo(QString::fromStdString(kept)).absoluteFilePath(),
-                       QString::fromLatin1(kAppName));
+      tell(config + U(" 无法读取，原内容已另存为 ") + QFileInfo(QString::fromStdString(kept)).absoluteFilePath());
     }
+  } else if (service_.missing()) {
+    // A file kept aside by an opening whose close never came (a crash) is named
+    // again, so that its positions are not forgotten.
+    const std::string kept = service_.newestKept();
+    if (!kept.empty())
+      tell(config + U(" 不存在；最近另存的原内容在 ") + QFileInfo(QString::fromStdString(kept)).absoluteFilePath());
   }
   web_button_->setEnabled(false);
-  loader_ = std::thread([this, addresses = addresses_] { loaderLoop(addresses); });
+  loader_.Start([this, addresses = addresses_](std::stop_token stop, unsigned job) {
+    loaderLoop(addresses, stop, job);
+  });
 }
 
-void BatchPushConfigDlg::loaderLoop(std::vector<std::string> addresses) {
+void BatchPushConfigDlg::loaderLoop(const std::vector<std::string>& addresses, const std::stop_token& stop,
+                                    unsigned job) {
   for (const std::string& address : addresses) {
-    if (!loader_run_) break;
-    const DeviceEntry entry = LoadDeviceEntry(sdk_, address, positions_, clock_.TickMs(), &loader_run_);
+    if (stop.stop_requested()) return;  // a stopped loader claims nothing
+    const DeviceEntry entry = LoadDeviceEntry(sdk_, address, positions_, clock_.TickMs(), stop);
     std::lock_guard<std::mutex> guard(device_lock_);
     devices_.push_back(entry);
   }
-  QMetaObject::invokeMethod(this, [this] {
+  QMetaObject::invokeMethod(this, [this, job] {
+    if (!loader_.IsCurrent(job)) return;
     loader_state_->setText(U("获取设备节点信息完成."));
     web_button_->setEnabled(true);
   }, Qt::QueuedConnection);
@@ -380,19 +404,18 @@ void BatchPushConfigDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void BatchPushConfigDlg::done(int result) {
-  if (!closed_) {
-    closed_ = true;
+  if (!closing_) {
+    closing_ = true;
     // The loader stops before its next camera and is joined by the destructor:
     // the camera it is reading keeps its stored position, so nothing is lost by
     // not waiting for it here.
-    loader_run_ = false;
+    loader_.Stop();
     stopWorker();  // the push job ends before its next camera
     if (service_.isRunning()) service_.stop();
     if (keep_file_) {
-      // Writing would replace the only copy of a file the opening could not use.
-      prompts_.Message(this, U("设备位置未保存: ") + QString::fromLatin1(DevicePositionService::ConfigPath()) +
-                                 U(" 无法读取，也无法另存"),
-                       QString::fromLatin1(kAppName));
+      // Writing would replace a file the opening could not read, or the only
+      // copy of one it could not use.
+      prompts_.Message(this, close_note_, QString::fromLatin1(kAppName));
     } else if (!service_.save(PositionsToSave(positions_, devicesCopy()))) {
       prompts_.Message(this, U("保存设备位置失败"), QString::fromLatin1(kAppName));
     }

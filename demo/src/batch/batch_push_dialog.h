@@ -6,12 +6,12 @@
 
 #include "batch_row_dialog.h"
 #include "core/device_store.h"
+#include "core/job_owner.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 class BatchPushConfigDlg;
@@ -30,9 +30,18 @@ class PositionService {
   virtual void attach(BatchPushConfigDlg* dialog) { (void)dialog; }
   // The camera positions of the file; empty when it is missing or unusable.
   virtual std::vector<DeviceEntry> load() = 0;
-  // Whether the last load() found a file it could not use: one that could not be
-  // read, is not JSON, or holds neither a "devicePosList" array nor null.
+  // Whether the last load() found a file it cannot use: one it read whole that
+  // is not JSON or holds neither a "devicePosList" array nor null, or one it may
+  // not read.
   virtual bool unusable() const { return false; }
+  // Why the last load() found the file but could not read it this time, for a
+  // reason that may pass (no descriptor or memory free, an interrupted or failed
+  // read); empty when it did not. Such a file is left where it is.
+  virtual std::string notReadReason() const { return std::string(); }
+  // Whether the last load() found no file of that name.
+  virtual bool missing() const { return false; }
+  // The newest file an earlier keepAside() made, or empty.
+  virtual std::string newestKept() const { return std::string(); }
   // Moves that file aside to a new name beside it, built from now, never over
   // another file: the name, or empty when it could not be moved.
   virtual std::string keepAside(const LocalTime& now) {
@@ -50,10 +59,10 @@ class PositionService {
 // The destination nodes of one camera (RootGetDeviceDstNode tried twice; empty
 // nodes when both fail) as a device-list entry: online, made at tick, with the
 // position of the first position-list entry of the same address. The second try
-// is made only while *keep_going is true (always when it is null).
+// is made only while no stop is requested.
 DeviceEntry LoadDeviceEntry(SdkApi& sdk, const std::string& address,
                             const std::vector<DeviceEntry>& positions, std::uint64_t tick,
-                            const std::atomic<bool>* keep_going = nullptr);
+                            const std::stop_token& stop = std::stop_token());
 
 // What the close writes to the position file: every stored position in its order,
 // taken from the first loaded entry of the same address when there is one (it may
@@ -74,10 +83,16 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // Hands over one address (before initialise()): a row unless shown already, and
   // a pass of the loader in any case.
   void addPushAddress(const QString& address);
-  // Dialog start: default texts, the positions, and the loader thread. A position
-  // file that is there but could not be used is moved aside (keepAside, named from
-  // the clock) and one message names the file that now holds it; when it cannot
-  // be moved, the message says that the close will not write the file.
+  // Dialog start: default texts, the positions, and the loader job. A position
+  // file that was read and cannot be used, or that may not be read, is moved
+  // aside (keepAside, named from the clock) and one message names the file that
+  // now holds it; when it cannot be moved, the message says that the close will
+  // not write the file. A file that could not be read this time for a reason that
+  // may pass (no descriptor or memory free, a failed read) stays where it is, and
+  // the message says that the close will not write it. With no file but files
+  // kept aside earlier, the message names the newest of them. Each message also
+  // goes to standard error, where a signal that ends the message box at once
+  // does not take it away.
   void initialise();
 
   void onServerClicked();
@@ -101,30 +116,33 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // the batch worker, stops the web service and writes the positions of
   // PositionsToSave (the camera being read keeps its stored one; the close does
   // not wait for it). A write that fails leaves the old file and shows
-  // "保存设备位置失败". A file the opening could not use and could not move aside
-  // is not written over: the close writes nothing and says so. Blocks the
-  // calling (window's) thread for the worker and the write only.
+  // "保存设备位置失败". A file the opening could not read, or could not use and
+  // could not move aside, is not written over: the close writes nothing and says
+  // so. Blocks the calling (window's) thread for the worker and the write only.
   void done(int result) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void loaderLoop(std::vector<std::string> addresses);
+  void loaderLoop(const std::vector<std::string>& addresses, const std::stop_token& stop, unsigned job);
   void setBatchButtonsEnabled(bool enabled);
 
   UiPrompts& prompts_;
   Clock& clock_;
   PositionService& service_;
   std::vector<std::string> addresses_;
-  std::thread loader_;
-  std::atomic<bool> loader_run_{true};
   std::vector<DeviceEntry> devices_;
   std::vector<DeviceEntry> positions_;
   std::mutex device_lock_;
-  bool closed_ = false;
-  // The position file could not be used nor moved aside: the close leaves it.
+  // The position file could not be read, or could not be used nor moved aside:
+  // the close leaves it and shows close_note_.
   bool keep_file_ = false;
+  QString close_note_;
+  // done() runs the close sequence once.
+  bool closing_ = false;
+  // The destination-node loader; closed by the dialog's close.
+  JobOwner loader_;
 
   QLineEdit* server_ = nullptr;
   QLineEdit* port_ = nullptr;

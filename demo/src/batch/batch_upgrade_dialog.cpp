@@ -9,14 +9,17 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <thread>
 
 using namespace batch;
 
@@ -24,14 +27,25 @@ namespace {
 
 bool g_select_all = true;  // the select-all toggle of every opening in one program run
 
-// Item values of the upgrade rows; an unconfirmed row keeps a plain background.
+// Item value of a row being upgraded.
 constexpr int kRowUpgrading = 1;
-constexpr int kRowUnconfirmed = 4;
 
 QColor UpgradeRowColour(int itemData) {
   if (itemData == kRowUpgrading) return QColor(96, 123, 139);
-  if (itemData == kRowUnconfirmed) return RowColour(kRowReset);
   return RowColour(itemData);
+}
+
+// Replaces the file's content with text as a whole: a temporary file beside it,
+// renamed over it once written, so the stored path is never cut.
+void StoreText(const QString& path, const QByteArray& text) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  if (file.write(text) != text.size() || !file.flush()) {
+    file.cancelWriting();
+    return;
+  }
+  file.commit();
 }
 
 }  // namespace
@@ -88,10 +102,11 @@ CUpdateDeviceDlg::CUpdateDeviceDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSe
 }
 
 CUpdateDeviceDlg::~CUpdateDeviceDlg() {
-  stop_.Set();
-  poll_stop_ = true;
-  poll_worker_.Stop();
-  joinWorkers();
+  // The jobs post to this dialog: they end before it goes.
+  poll_jobs_.Stop();
+  upgrade_jobs_.Stop();
+  poll_jobs_.Close();
+  upgrade_jobs_.Close();
 }
 
 void CUpdateDeviceDlg::addDevice(const UpdateDeviceItem& item) {
@@ -125,10 +140,13 @@ void CUpdateDeviceDlg::initialise() {
 }
 
 void CUpdateDeviceDlg::onBrowseClicked() {
+  const unsigned long stops = JobOwner::StopAllCalls();
   const QString path = prompts_.OpenFile(this, QString(), U("BIN文件 (*.bin)"));
+  // A signal ends the file choice like a cancel before it closes this dialog:
+  // that is not the user's choice, and the stored path stays as it was.
+  if (closed_ || JobOwner::StopAllCalls() != stops) return;
   path_->setText(path);
-  QFile ini(ini_path_);
-  if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) ini.write(path.toUtf8());
+  StoreText(ini_path_, path.toUtf8());
 }
 
 void CUpdateDeviceDlg::setControlsEnabled(bool enabled) {
@@ -137,14 +155,8 @@ void CUpdateDeviceDlg::setControlsEnabled(bool enabled) {
   filter_box_->setEnabled(enabled);
 }
 
-void CUpdateDeviceDlg::joinWorkers() {
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
-}
-
 void CUpdateDeviceDlg::onUpgradeClicked() {
-  chosen_ = successes_ = failures_ = unconfirmed_ = 0;
+  chosen_ = successes_ = failures_ = 0;
   if (path_->text().isEmpty()) {
     prompts_.Message(this, U("请选择升级文件!"), U("提示"));
     return;
@@ -161,30 +173,34 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
     prompts_.Message(this, U("请选择待升级的设备"), U("提示"));
     return;
   }
-  // The workers of the last upgrade end once the queue has nothing left for them:
-  // joined before this run's cameras are queued, none of them takes one with the
-  // last run's file.
-  joinWorkers();
-  queue_.Append(run);
   chosen_ = static_cast<int>(run.size());
   upgrading_ = true;
   setControlsEnabled(false);
   poll_timer_.stop();
   summary_->setText(U("共选择%1台").arg(chosen_));
 
+  // Each run has a queue of its own: a worker of an earlier run that has not yet
+  // seen its end can never take one of this run's cameras. The earlier run's job
+  // is told to stop and not waited for.
+  auto queue = std::make_shared<UpgradeQueue>();
+  queue->Append(run);
   const std::string path = QFile::encodeName(path_->text()).toStdString();
-  const std::size_t n = std::min<std::size_t>(5, queue_.Size());
-  for (std::size_t i = 0; i < n; ++i) {
-    workers_[i] = std::thread([this, path] {
-      UpgradeWorker(sdk_, login_, sleeper_, queue_, stop_, path,
-                    [this](const std::string& address, int status, const std::string& version) {
-                      const QString a = QString::fromStdString(address);
-                      const QString v = QString::fromUtf8(version.c_str());
-                      QMetaObject::invokeMethod(this, [this, a, status, v] { onProgress(a, status, v); },
-                                                Qt::QueuedConnection);
-                    });
-    });
-  }
+  const std::size_t workers = std::min<std::size_t>(5, run.size());
+  upgrade_jobs_.Start([this, queue, path, workers](std::stop_token stop, unsigned job) {
+    const UpgradeReport report = [this, job](const std::string& address, int status, const std::string& version) {
+      const QString a = QString::fromStdString(address);
+      const QString v = QString::fromUtf8(version.c_str());
+      QMetaObject::invokeMethod(this, [this, job, a, status, v] {
+        if (upgrade_jobs_.IsCurrent(job)) onProgress(a, status, v);
+      }, Qt::QueuedConnection);
+    };
+    // The workers share this job's stop: every wait of each ends at once.
+    std::vector<std::jthread> others;
+    for (std::size_t i = 1; i < workers; ++i)
+      others.emplace_back([&] { UpgradeWorker(sdk_, login_, sleeper_, *queue, stop, path, report); });
+    UpgradeWorker(sdk_, login_, sleeper_, *queue, stop, path, report);
+    for (std::jthread& other : others) other.join();
+  });
 }
 
 void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QString& version) {
@@ -194,8 +210,7 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
     case kUpgradeStarted: text = "正在升级！"; value = kRowUpgrading; break;
     case kUpgradeSucceeded: text = "升级设备成功！"; value = 2; ++successes_; break;
     case kUpgradeFailed: text = "升级设备失败！"; value = 3; ++failures_; break;
-    case kUpgradeUnconfirmed: text = "升级未确认"; value = kRowUnconfirmed; ++unconfirmed_; break;
-    default: return;
+    default: return;  // a camera the stop ended (its job is no longer current)
   }
   for (int row = 0; row < list_->rowCount(); ++row) {
     if (list_->text(row, 1) != address) continue;
@@ -205,7 +220,7 @@ void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QStr
     if (status == kUpgradeSucceeded && !version.isEmpty()) list_->setText(row, 3, version);
   }
   // Every message, a start as well, ends the run or shows where it stands.
-  const int ended = successes_ + failures_ + unconfirmed_;
+  const int ended = successes_ + failures_;
   if (ended == chosen_) {
     upgrading_ = false;
     setControlsEnabled(true);
@@ -231,11 +246,12 @@ void CUpdateDeviceDlg::onPollTick() {
 
 void CUpdateDeviceDlg::startPoll(const QString& address) {
   polling_ = true;
-  poll_worker_.Post([this, address] {
+  poll_jobs_.Start([this, address](std::stop_token stop, unsigned job) {
     const QString version =
-        QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), poll_stop_).c_str());
-    QMetaObject::invokeMethod(this, [this, address, version] { onVersionRead(address, version); },
-                              Qt::QueuedConnection);
+        QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), stop).c_str());
+    QMetaObject::invokeMethod(this, [this, job, address, version] {
+      if (poll_jobs_.IsCurrent(job)) onVersionRead(address, version);
+    }, Qt::QueuedConnection);
   });
 }
 
@@ -288,15 +304,14 @@ void CUpdateDeviceDlg::done(int result) {
   if (!closed_) {
     closed_ = true;
     poll_timer_.stop();
-    // The workers end after the camera call in progress: an upload under way is
-    // finished, the waits after it end at once.
-    stop_.Set();
-    poll_stop_ = true;  // a camera being opened gets no request
-    poll_worker_.Stop();
-    joinWorkers();
-    // The rows show how the last cameras ended ("升级未确认" for those the close
-    // stopped) before the dialog goes.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Both jobs are told first, then waited for side by side: they end after the
+    // camera call in progress (an upload under way is finished, the waits after
+    // it end at once, a camera being opened for its version gets no request).
+    // Nothing of them is shown after this.
+    poll_jobs_.Stop();
+    upgrade_jobs_.Stop();
+    poll_jobs_.Close();
+    upgrade_jobs_.Close();
   }
   QDialog::done(result);
 }

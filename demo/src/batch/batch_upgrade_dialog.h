@@ -1,23 +1,22 @@
 // "设备批量升级": lists the cameras with their software versions (one read a
-// second while idle, on a worker thread that posts each version back), filters
-// them by version, remembers the firmware file in
-// "update_file_path.ini" beside the program, and upgrades the ticked cameras with
-// up to five workers that report each camera's progress by queued calls. The close
-// box is refused while upgrading; done() (a signal) stops the workers: an upload
-// under way ends as it would, the waits after it end at once, and the camera's
-// row reads "升级未确认".
+// second while idle, each a job that posts the version back), filters them by
+// version, remembers the firmware file in "update_file_path.ini" beside the
+// program, and upgrades the ticked cameras with one job of up to five workers
+// that report each camera's progress by queued calls. The close box is refused
+// while upgrading; done() (a signal) stops the jobs: an upload under way ends as
+// it would, the waits after it end at once, and nothing of the stopped jobs is
+// shown.
 #pragma once
 
 #include "batch_jobs.h"
+#include "core/job_owner.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class CheckListView;
@@ -58,10 +57,13 @@ class CUpdateDeviceDlg : public QDialog {
   // Dialog start: lists, the remembered path, the rows, the version poll.
   void initialise();
 
+  // 浏览..: the chosen file becomes the path and is stored; the user's own cancel
+  // stores the empty path. A choice ended by the program (a signal, which closes
+  // every dialog) changes nothing.
   void onBrowseClicked();
   void onUpgradeClicked();
   void onFilterChanged(int index);
-  // Timer 1006: hands the next camera whose version is unknown to the poll worker
+  // Timer 1006: starts a job that reads the next camera whose version is unknown
   // and returns at once; nothing while the last read is under way.
   void onPollTick();
   // A read is under way.
@@ -84,9 +86,8 @@ class CUpdateDeviceDlg : public QDialog {
  private:
   void addRow(const QString& address, const QString& mac, const QString& version);
   void setControlsEnabled(bool enabled);
-  void joinWorkers();
   void startPoll(const QString& address);
-  // The poll worker's result (empty: not read).
+  // The poll job's result (empty: not read).
   void onVersionRead(const QString& address, const QString& version);
 
   SdkApi& sdk_;
@@ -97,20 +98,18 @@ class CUpdateDeviceDlg : public QDialog {
   std::vector<UpdateDeviceItem> devices_;
   QStringList versions_;
   QString filter_;
-  UpgradeQueue queue_;
-  StopSignal stop_;  // set at the close: the workers end, their waits at once
-  std::thread workers_[5];
   std::mutex list_lock_;
   int chosen_ = 0;
   int successes_ = 0;
   int failures_ = 0;
-  int unconfirmed_ = 0;  // cameras whose upgrade the close ended
   bool upgrading_ = false;
   bool closed_ = false;
   bool polling_ = false;
-  StopFlag poll_stop_{false};
-  TaskThread poll_worker_;
   QTimer poll_timer_;
+  // The upgrade runs (one job of up to five workers each) and the version reads
+  // (one job per read). Results are shown only while their job is current.
+  JobOwner upgrade_jobs_;
+  JobOwner poll_jobs_;
 
   QLineEdit* path_ = nullptr;
   QPushButton* browse_ = nullptr;

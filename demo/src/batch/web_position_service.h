@@ -18,8 +18,14 @@ class WebPositionService final : public PositionService {
     list_.dialog = dialog;
     service_.attach(dialog != nullptr ? &list_ : nullptr);
   }
-  std::vector<DeviceEntry> load() override { return service_.load(&found_); }
+  std::vector<DeviceEntry> load() override { return service_.load(&found_, &not_read_); }
   bool unusable() const override { return found_ == DevicePositionService::ConfigFile::kUnusable; }
+  std::string notReadReason() const override {
+    if (found_ != DevicePositionService::ConfigFile::kNotRead) return std::string();
+    return not_read_.empty() ? std::string("?") : not_read_;
+  }
+  bool missing() const override { return found_ == DevicePositionService::ConfigFile::kMissing; }
+  std::string newestKept() const override { return DevicePositionService::newestKept(); }
   std::string keepAside(const LocalTime& now) override { return DevicePositionService::keepAside(now); }
   bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
   bool start(int port) override { return service_.start(port); }
@@ -39,4 +45,5 @@ class WebPositionService final : public PositionService {
   DialogList list_;
   DevicePositionService service_;
   DevicePositionService::ConfigFile found_ = DevicePositionService::ConfigFile::kMissing;
+  std::string not_read_;
 };

@@ -1,5 +1,7 @@
 #include "demo_clock.h"
 
+#include "job_owner.h"
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -32,27 +34,6 @@ void SystemSleeper::SleepMs(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void StopSignal::Set() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    set_ = true;
-  }
-  wake_.notify_all();
-}
-
-bool StopSignal::WaitMs(int milliseconds) const {
-  std::unique_lock<std::mutex> guard(lock_);
-  if (milliseconds > 0)
-    wake_.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return set_.load(); });
-  return set_;
-}
-
-bool Sleeper::SleepUnlessStopped(int milliseconds, const StopSignal& stop) {
-  if (stop.IsSet()) return true;
-  SleepMs(milliseconds);
-  return stop.IsSet();
-}
-
-bool SystemSleeper::SleepUnlessStopped(int milliseconds, const StopSignal& stop) {
-  return stop.WaitMs(milliseconds);
+bool SystemSleeper::SleepUnlessStopped(int milliseconds, std::stop_token stop) {
+  return WaitUnlessStopped(stop, milliseconds);
 }

@@ -2,10 +2,8 @@
 // Qt-free: workers and the connection log use them too.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <stop_token>
 
 // A local calendar time with milliseconds.
 struct LocalTime {
@@ -26,29 +24,14 @@ class Clock {
   virtual std::uint64_t TickMs() const = 0;
 };
 
-// A stop that a waiting thread notices at once: Set() wakes every WaitMs().
-// It is never cleared.
-class StopSignal {
- public:
-  void Set();
-  bool IsSet() const { return set_; }
-  // Waits up to milliseconds; true when the stop is set (before or meanwhile).
-  bool WaitMs(int milliseconds) const;
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable wake_;
-  std::atomic<bool> set_{false};
-};
-
 class Sleeper {
  public:
   virtual ~Sleeper() = default;
   virtual void SleepMs(int milliseconds) = 0;
-  // Sleeps like SleepMs but ends when stop is set; true when stop is set. The
-  // default sleeps in full (a test sleeper that returns at once keeps doing so)
-  // and looks at stop before and after.
-  virtual bool SleepUnlessStopped(int milliseconds, const StopSignal& stop);
+  // Sleeps like SleepMs but ends at once when stop is requested, before or
+  // meanwhile; true when it is. Every sleeper says how it ends at a stop: there is
+  // no default, so none sleeps through one.
+  virtual bool SleepUnlessStopped(int milliseconds, std::stop_token stop) = 0;
 };
 
 class SystemClock final : public Clock {
@@ -60,5 +43,5 @@ class SystemClock final : public Clock {
 class SystemSleeper final : public Sleeper {
  public:
   void SleepMs(int milliseconds) override;
-  bool SleepUnlessStopped(int milliseconds, const StopSignal& stop) override;
+  bool SleepUnlessStopped(int milliseconds, std::stop_token stop) override;
 };

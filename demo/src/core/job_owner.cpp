@@ -14,6 +14,7 @@ std::set<JobOwner*>& Registry() {
   static std::set<JobOwner*> owners;
   return owners;
 }
+std::atomic<unsigned long> g_stop_all_calls{0};
 
 }  // namespace
 
@@ -106,9 +107,12 @@ bool JobOwner::WaitIdle(int milliseconds) const {
 }
 
 void JobOwner::StopAll() {
+  ++g_stop_all_calls;
   std::lock_guard<std::mutex> guard(RegistryLock());
   for (JobOwner* owner : Registry()) owner->Stop();
 }
+
+unsigned long JobOwner::StopAllCalls() { return g_stop_all_calls.load(); }
 
 int JobOwner::RunningJobs() {
   std::lock_guard<std::mutex> guard(RegistryLock());

@@ -59,6 +59,10 @@ class JobOwner {
 
   // Tells the jobs of every owner alive to stop (a signal). Returns at once.
   static void StopAll();
+  // How many times StopAll() has been called in this process. A window compares
+  // it before and after a nested modal loop (a file choice) to tell a close by
+  // the program from the user's own cancel.
+  static unsigned long StopAllCalls();
   // How many jobs of all owners alive are running (for tests).
   static int RunningJobs();
 

@@ -28,6 +28,9 @@ namespace {
 
 QString AppCaption() { return QString::fromLatin1(kAppName); }
 
+// Row colours of a batch write's results (those of the batch dialogs' rows).
+QColor RowResultColour(bool ok) { return ok ? QColor(64, 224, 205) : QColor(255, 127, 80); }
+
 }  // namespace
 
 CDeviceTimeDlg::CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings,
@@ -57,13 +60,13 @@ CDeviceTimeDlg::CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettin
   sync_ = Check(this, 1117, "与本机时间同步");
   pcDate_ = Edit(this, 1122);
   pcTime_ = Edit(this, 1123);
-  auto* writeTimeButton = Button(this, 1048, "确定");
+  writeTimeButton_ = Button(this, 1048, "确定");
   continuousButton_ = Button(this, 1049, "开始设置");
   ntpEnable_ = Check(this, 1125, "启用");
   ntpServer_ = Edit(this, 1115);
   hours_ = Combo(this, 1156, nullptr, 0);
   minutes_ = Combo(this, 1157, nullptr, 0);
-  auto* writeNtpButton = Button(this, 1050, "确定");
+  writeNtpButton_ = Button(this, 1050, "确定");
   table_ = new CheckListView(this);
   table_->setObjectName(IdName(1017));
   refresh_ = Button(this, 1158, "刷新状态");
@@ -87,7 +90,7 @@ CDeviceTimeDlg::CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettin
   timeGrid->addWidget(pcDate_, 4, 2);
   timeGrid->addWidget(LabelFor(this, 1123, "时间:"), 4, 3);
   timeGrid->addWidget(pcTime_, 4, 4);
-  timeGrid->addWidget(writeTimeButton, 5, 3);
+  timeGrid->addWidget(writeTimeButton_, 5, 3);
   timeGrid->addWidget(continuousButton_, 5, 4);
 
   auto* ntpGroup = Group(this, "groupNtp", "NTP服务器");
@@ -101,7 +104,7 @@ CDeviceTimeDlg::CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettin
   ntpGrid->addWidget(Label(this, "label1156Unit", "时"), 2, 2);
   ntpGrid->addWidget(minutes_, 2, 3);
   ntpGrid->addWidget(Label(this, "label1157Unit", "分 同步一次"), 2, 4);
-  ntpGrid->addWidget(writeNtpButton, 2, 5);
+  ntpGrid->addWidget(writeNtpButton_, 2, 5);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(timeGroup);
@@ -112,9 +115,9 @@ CDeviceTimeDlg::CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettin
   tableButtons->addWidget(refresh_);
   layout->addLayout(tableButtons);
 
-  connect(writeTimeButton, &QPushButton::clicked, this, &CDeviceTimeDlg::writeTime);
+  connect(writeTimeButton_, &QPushButton::clicked, this, &CDeviceTimeDlg::writeTime);
   connect(continuousButton_, &QPushButton::clicked, this, &CDeviceTimeDlg::toggleContinuous);
-  connect(writeNtpButton, &QPushButton::clicked, this, &CDeviceTimeDlg::writeNtp);
+  connect(writeNtpButton_, &QPushButton::clicked, this, &CDeviceTimeDlg::writeNtp);
   // The two sources of the time exclude each other.
   connect(manual_, &QCheckBox::clicked, this, [this](bool checked) { sync_->setChecked(!checked); });
   connect(sync_, &QCheckBox::clicked, this, [this](bool checked) { manual_->setChecked(!checked); });
@@ -157,12 +160,54 @@ bool CDeviceTimeDlg::applyNtp(int handle, const KX_NTP_SERVER_CFG& cfg) {
   return sdk_.SetNtpServer(handle, &cfg) == 0;
 }
 
-QStringList CDeviceTimeDlg::tickedAddresses() const {
-  QStringList ticked;
+CDeviceTimeDlg::~CDeviceTimeDlg() {
+  // The job posts to this dialog: it ends before the dialog goes.
+  jobs_.Close();
+}
+
+QList<int> CDeviceTimeDlg::tickedRows() const {
+  QList<int> ticked;
   for (int row = 0; row < table_->rowCount(); ++row) {
-    if (table_->isChecked(row)) ticked << table_->text(row, 1);
+    if (table_->isChecked(row)) ticked << row;
   }
   return ticked;
+}
+
+void CDeviceTimeDlg::setWriteButtonsEnabled(bool enabled) {
+  writeTimeButton_->setEnabled(enabled);
+  writeNtpButton_->setEnabled(enabled);
+}
+
+void CDeviceTimeDlg::startBatch(const QList<int>& rows, const Apply& apply,
+                                const std::function<QString(int, int)>& summary) {
+  QByteArray user;
+  QByteArray password;
+  GbText::Encode(settings_.User(), QString(), &user);
+  GbText::Encode(settings_.Password(), QString(), &password);
+  QStringList addresses;
+  for (int row : rows) {
+    addresses << table_->text(row, 1);
+    // Rows this write does not reach show nothing of an earlier one.
+    table_->setRowColour(row, QColor(255, 255, 255));
+  }
+  setWriteButtonsEnabled(false);
+  jobs_.Start([this, rows, addresses, user, password, apply, summary](std::stop_token stop, unsigned job) {
+    const int succeeded = ApplyToAddresses(
+        sdk_, addresses, user, password, [this, &apply](int handle) { return apply(sdk_, handle); }, stop,
+        [this, job, &rows](int index, bool ok) {
+          const int row = rows[index];
+          QMetaObject::invokeMethod(this, [this, job, row, ok] {
+            if (jobs_.IsCurrent(job)) table_->setRowColour(row, RowResultColour(ok));
+          }, Qt::QueuedConnection);
+        });
+    if (stop.stop_requested()) return;  // a stopped write claims nothing
+    const QString text = summary(static_cast<int>(rows.size()), succeeded);
+    QMetaObject::invokeMethod(this, [this, job, text] {
+      if (!jobs_.IsCurrent(job)) return;
+      setWriteButtonsEnabled(true);
+      prompts_.Message(this, text, AppCaption());
+    }, Qt::QueuedConnection);
+  });
 }
 
 void CDeviceTimeDlg::writeTime() {
@@ -171,18 +216,23 @@ void CDeviceTimeDlg::writeTime() {
                      AppCaption());
     return;
   }
-  const QStringList ticked = tickedAddresses();
+  const QList<int> ticked = tickedRows();
   if (ticked.isEmpty()) {
     prompts_.Message(this, QStringLiteral("请选择要配置的设备!"), AppCaption());
     return;
   }
-  QByteArray user;
-  QByteArray password;
-  GbText::Encode(settings_.User(), QString(), &user);
-  GbText::Encode(settings_.Password(), QString(), &password);
-  const int succeeded =
-      ApplyToAddresses(sdk_, ticked, user, password, [this](int handle) { return applyTime(handle); });
-  prompts_.Message(this, BatchTimeSummary(static_cast<int>(ticked.size()), succeeded), AppCaption());
+  // The job reads no widget: the source of the time is taken now, and the PC's
+  // clock is read again for each camera.
+  const bool fromClock = sync_->isChecked();
+  const KX_DEVICE_TIME picked = TimeFromPickers(datePicker_->date(), timePicker_->time());
+  const Clock* clock = &clock_;
+  startBatch(
+      ticked,
+      [fromClock, picked, clock](SdkApi& sdk, int handle) {
+        const KX_DEVICE_TIME t = fromClock ? TimeFromClock(clock->Now()) : picked;
+        return sdk.SetDeviceTime(handle, &t) == 0;
+      },
+      BatchTimeSummary);
 }
 
 void CDeviceTimeDlg::writeNtp() {
@@ -198,18 +248,21 @@ void CDeviceTimeDlg::writeNtp() {
                      AppCaption());
     return;
   }
-  const QStringList ticked = tickedAddresses();
+  const QList<int> ticked = tickedRows();
   if (ticked.isEmpty()) {
     prompts_.Message(this, QStringLiteral("请选择要配置的设备!"), AppCaption());
     return;
   }
-  QByteArray user;
-  QByteArray password;
-  GbText::Encode(settings_.User(), QString(), &user);
-  GbText::Encode(settings_.Password(), QString(), &password);
-  const int succeeded =
-      ApplyToAddresses(sdk_, ticked, user, password, [this, &cfg](int handle) { return applyNtp(handle, cfg); });
-  prompts_.Message(this, BatchNtpSummary(static_cast<int>(ticked.size()), succeeded), AppCaption());
+  startBatch(
+      ticked, [cfg](SdkApi& sdk, int handle) { return sdk.SetNtpServer(handle, &cfg) == 0; },
+      BatchNtpSummary);
+}
+
+void CDeviceTimeDlg::done(int result) {
+  // Told, then waited for: the camera call in progress ends, no further one
+  // starts, and the job's queued results are dropped.
+  jobs_.Close();
+  DemoDialog::done(result);
 }
 
 void CDeviceTimeDlg::toggleContinuous() {

@@ -1,14 +1,20 @@
 // "时间配置": a camera's clock and NTP setting. Single mode (a login handle, no
 // addresses) shows the camera's clock every second and can write the time five
-// times a second; batch mode (the main window's addresses) writes to every ticked
-// camera of its table, opening a session on port 80 for each. Everything runs on
-// the user-interface thread.
+// times a second, on the user-interface thread (one call to the one camera each).
+// Batch mode (the main window's addresses) writes to every ticked camera of its
+// table, opening a session on port 80 for each, as a job off the window's thread:
+// each row takes the colour of its camera's result as it comes, and the summary
+// follows the last camera. A close or a signal stops the job before its next
+// camera; a stopped job shows nothing more.
 #pragma once
 
+#include "core/job_owner.h"
 #include "dialog_widgets.h"
 #include "kxBaylineSdk.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +36,8 @@ class CDeviceTimeDlg : public DemoDialog {
   CDeviceTimeDlg(SdkApi& sdk, UiPrompts& prompts, const DemoSettings& settings, Clock& clock,
                  Sleeper& sleeper, int handle, const QStringList& addresses,
                  QWidget* parent = nullptr);
+  // Waits for a batch write: after a close, for the camera call in progress.
+  ~CDeviceTimeDlg() override;
 
   bool batchMode() const { return !addresses_.isEmpty(); }
   bool continuous() const { return continuous_; }
@@ -41,11 +49,24 @@ class CDeviceTimeDlg : public DemoDialog {
   void writeNtp();          // 1050
   void clockTick();         // timer 2024
   void continuousTick();    // timer 2025
+  // A batch write runs (both 确定 buttons are disabled meanwhile).
+  bool writing() const { return jobs_.Running(); }
+
+  // The close: stops a batch write before its next camera and waits for the call
+  // in progress; nothing of it is shown after.
+  void done(int result) override;
 
  private:
+  using Apply = std::function<bool(SdkApi& sdk, int handle)>;
   bool applyTime(int handle);
   bool applyNtp(int handle, const KX_NTP_SERVER_CFG& cfg);
-  QStringList tickedAddresses() const;
+  // The ticked rows, top to bottom.
+  QList<int> tickedRows() const;
+  // Starts the batch write of apply to the rows as a job; summary makes the text
+  // shown at its end from the number of rows and of successes.
+  void startBatch(const QList<int>& rows, const Apply& apply,
+                  const std::function<QString(int total, int succeeded)>& summary);
+  void setWriteButtonsEnabled(bool enabled);
 
   SdkApi& sdk_;
   UiPrompts& prompts_;
@@ -66,6 +87,8 @@ class CDeviceTimeDlg : public DemoDialog {
   QLineEdit* pcDate_;
   QLineEdit* pcTime_;
   QPushButton* continuousButton_;
+  QPushButton* writeTimeButton_;
+  QPushButton* writeNtpButton_;
   QCheckBox* ntpEnable_;
   QLineEdit* ntpServer_;
   QComboBox* hours_;
@@ -74,4 +97,6 @@ class CDeviceTimeDlg : public DemoDialog {
   QPushButton* refresh_;
   QTimer* clockTimer_;
   QTimer* writeTimer_;
+  // The batch writes: one job at a time (the buttons are disabled while it runs).
+  JobOwner jobs_;
 };

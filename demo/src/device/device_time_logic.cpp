@@ -62,14 +62,22 @@ QString PcTimeText(const LocalTime& t) {
 }
 
 int ApplyToAddresses(SdkApi& sdk, const QStringList& addresses, const QByteArray& user,
-                     const QByteArray& password, const std::function<bool(int handle)>& apply) {
+                     const QByteArray& password, const std::function<bool(int handle)>& apply,
+                     const std::stop_token& stop, const std::function<void(int index, bool ok)>& result) {
   int succeeded = 0;
-  for (const QString& address : addresses) {
-    const QByteArray ip = address.toLatin1();
+  for (int i = 0; i < addresses.size(); ++i) {
+    if (stop.stop_requested()) break;
+    const QByteArray ip = addresses[i].toLatin1();
     const int handle = sdk.Open(ip.constData(), 80, user.constData(), password.constData());
-    if (handle == 0) continue;
-    if (apply(handle)) ++succeeded;
-    sdk.Close(handle);
+    if (handle != 0 && stop.stop_requested()) {
+      sdk.Close(handle);  // opened while the stop came: no request
+      break;
+    }
+    if (stop.stop_requested()) break;
+    const bool ok = handle != 0 && apply(handle);
+    if (handle != 0) sdk.Close(handle);
+    if (ok) ++succeeded;
+    if (result) result(i, ok);
   }
   return succeeded;
 }

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <functional>
+#include <stop_token>
 #include <utility>
 
 class SdkApi;
@@ -42,10 +43,14 @@ QString PcDateText(const LocalTime& t);
 QString PcTimeText(const LocalTime& t);
 
 // One batch write: for each address in order, open a session on port 80 with the
-// credentials, apply when the handle is not 0, close. Returns the number of
-// successes.
+// credentials, apply when the handle is not 0, close, and tell result (when given)
+// the address's place and whether it was written. Once stop is requested no camera
+// is opened and nothing applied: a session opened meanwhile is closed unused and
+// the address is not reported. Returns the number of successes.
 int ApplyToAddresses(SdkApi& sdk, const QStringList& addresses, const QByteArray& user,
-                     const QByteArray& password, const std::function<bool(int handle)>& apply);
+                     const QByteArray& password, const std::function<bool(int handle)>& apply,
+                     const std::stop_token& stop = std::stop_token(),
+                     const std::function<void(int index, bool ok)>& result = nullptr);
 
 QString BatchTimeSummary(int total, int succeeded);
 QString BatchNtpSummary(int total, int succeeded);

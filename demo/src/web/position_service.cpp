@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <json/json.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -256,27 +258,93 @@ DevicePositionService::DevicePositionService(SdkApi& sdk) : sdk_(sdk) {}
 
 DevicePositionService::~DevicePositionService() { stop(); }
 
-std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found) {
-  ConfigFile state = ConfigFile::kMissing;
-  std::vector<DeviceEntry> positions;
-  const QString path = QString::fromLatin1(ConfigPath());
-  const QFileInfo info(path);
-  // A name that is there in any form (a link to nothing, a folder) is a file that
-  // could not be used, not a missing one: the close must not write over it unseen.
-  if (info.exists() || info.isSymLink()) {
-    QFile file(path);
-    bool read = file.open(QIODevice::ReadOnly);
-    QByteArray bytes;
-    if (read) {
-      bytes = file.readAll();
-      read = file.error() == QFileDevice::NoError;
+namespace {
+
+// The bytes of the file at path, or the errno of the first failure (0: read).
+// Interrupted reads are read again; the open is not retried.
+int ReadWholeFile(const char* path, std::string* bytes) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int error = 0;
+  try {
+    char chunk[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break;
+      bytes->append(chunk, static_cast<std::size_t>(n));
     }
-    state = read && ParseDevicePosList(bytes.toStdString(), &positions) ? ConfigFile::kLoaded
-                                                                        : ConfigFile::kUnusable;
-    if (state != ConfigFile::kLoaded) positions.clear();
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
+  ::close(fd);
+  return error;
+}
+
+// The names of the files keepAside() makes begin with ConfigPath() and this.
+constexpr char kKeptPrefix[] = "config.txt.unreadable-";
+
+}  // namespace
+
+std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found, std::string* reason) {
+  ConfigFile state = ConfigFile::kMissing;
+  std::string why;
+  std::vector<DeviceEntry> positions;
+  std::string bytes;
+  const int error = ReadWholeFile(ConfigPath(), &bytes);
+  struct stat link {};
+  if (error == 0) {
+    state = ParseDevicePosList(bytes, &positions) ? ConfigFile::kLoaded : ConfigFile::kUnusable;
+  } else if (error == EACCES || error == EPERM) {
+    // This program may not read it: it can never use it.
+    state = ConfigFile::kUnusable;
+  } else if (error == ENOENT && ::lstat(ConfigPath(), &link) != 0) {
+    state = ConfigFile::kMissing;
+  } else {
+    // Descriptors or memory exhausted, an interrupted open, a read that failed, a
+    // link to nothing or a folder: the file may be whole, and the next opening
+    // may read it. It is neither moved nor written over.
+    state = ConfigFile::kNotRead;
+    why = std::strerror(error);
+  }
+  if (state != ConfigFile::kLoaded) positions.clear();
   if (found != nullptr) *found = state;
+  if (reason != nullptr) *reason = why;
   return positions;
+}
+
+std::string DevicePositionService::newestKept() {
+  // "config.txt.unreadable-YYYYMMDD-hhmmss" and "...-hhmmss-N" (N from 2).
+  const std::string prefix = kKeptPrefix;
+  constexpr std::size_t kStamp = 15;  // YYYYMMDD-hhmmss
+  std::string newest;
+  std::pair<std::string, long> newest_key;
+  DIR* folder = ::opendir(".");
+  if (folder == nullptr) return newest;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + kStamp) continue;
+    const std::string stamp = name.substr(prefix.size(), kStamp);
+    const std::string rest = name.substr(prefix.size() + kStamp);
+    long number = 1;
+    if (!rest.empty()) {
+      if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-' ||
+          rest.find_first_not_of("0123456789", 1) != std::string::npos)
+        continue;
+      number = std::atol(rest.c_str() + 1);
+    }
+    const std::pair<std::string, long> key(stamp, number);
+    if (newest.empty() || key > newest_key) {
+      newest = name;
+      newest_key = key;
+    }
+  }
+  ::closedir(folder);
+  return newest;
 }
 
 std::string DevicePositionService::keepAside(const LocalTime& now) {
@@ -285,7 +353,7 @@ std::string DevicePositionService::keepAside(const LocalTime& now) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
                 now.minute, now.second);
-  const std::string base = std::string(ConfigPath()) + ".unreadable-" + stamp;
+  const std::string base = kKeptPrefix + std::string(stamp);
   for (int n = 1; n <= kNames; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     const QString target = QString::fromStdString(name);

@@ -149,18 +149,25 @@ class DevicePositionService {
   enum class ConfigFile {
     kMissing,   // no file of that name
     kLoaded,    // positions read (none for "devicePosList":null)
-    kUnusable,  // a file that could not be read, is not JSON, or holds neither a
-                // "devicePosList" array nor "devicePosList":null
+    kUnusable,  // read whole, and not JSON or holding neither a "devicePosList"
+                // array nor "devicePosList":null; or one this program may not
+                // read (no permission)
+    kNotRead,   // there, but not read this time for a reason that may pass (no
+                // descriptor or memory free, an interrupted or failed read, a
+                // name that is no file to read): to be left where it is
   };
-  // The positions of "config.txt"; empty when it is missing or unusable. *found
-  // (when given) tells which.
-  std::vector<DeviceEntry> load(ConfigFile* found = nullptr);
+  // The positions of "config.txt"; empty unless it was loaded. *found (when
+  // given) tells what was found, *reason (when given) why a file was not read.
+  std::vector<DeviceEntry> load(ConfigFile* found = nullptr, std::string* reason = nullptr);
   // Moves "config.txt" aside, unread, to "config.txt.unreadable-YYYYMMDD-hhmmss"
   // of now in the same folder ("-2", "-3", ... after it when that name is taken;
   // never over another file), so that a file load() could not use is not lost
   // when save() writes a new one. Returns the new name, or empty when the file
   // could not be moved (a folder that cannot be written).
   static std::string keepAside(const LocalTime& now);
+  // The newest of the files keepAside() made in the same folder (by the time in
+  // its name, then its number), or empty when there is none.
+  static std::string newestKept();
   // Writes "config.txt" from the online entries of devices, whole: to a temporary
   // file in the same folder that is renamed over the old one. False when it could
   // not be written; the old file is then left as it was.
