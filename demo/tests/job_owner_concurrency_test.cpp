@@ -69,7 +69,11 @@ TEST(JobOwner, ANewStartNeverWaitsForTheJobItReplaces) {
   EXPECT_FALSE(owner.IsCurrent(first));
   EXPECT_TRUE(owner.IsCurrent(second));
   EXPECT_TRUE(Eventually(second_ran));
-  EXPECT_EQ(JobOwner::RunningJobs(), 1);  // the first, still in its call
+  // The second ends right after its body; the first stays in its call.
+  const auto start_wait = Clock::now();
+  while (JobOwner::RunningJobs() != 1 && MsSince(start_wait) < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(JobOwner::RunningJobs(), 1);
   release = true;
   owner.Close();
   EXPECT_EQ(calls_after_stop, 0);
