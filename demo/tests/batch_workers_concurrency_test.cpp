@@ -2,6 +2,7 @@
 // cameras that answer slowly: the jobs stop between cameras, the close waits only
 // for the camera call in progress, and nothing is touched after it.
 #include "batch/batch_dialogs.h"
+#include "no_paint.h"
 #include "qt_wait.h"
 #include "batch_fakes.h"
 #include "batch_timing.h"
@@ -97,14 +98,7 @@ struct MainWindowBed {
     QApplication::instance()->installEventFilter(&no_paint);
     window->show();
   }
-  struct NoPaint : QObject {
-    bool eventFilter(QObject* object, QEvent* event) override {
-      auto* widget = qobject_cast<QWidget*>(object);
-      if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
-        widget->setUpdatesEnabled(false);
-      return false;
-    }
-  } no_paint;
+  NoPaint no_paint;
 };
 
 // The snapshot job alone, and all four jobs at once: the close tells every job

@@ -11,6 +11,7 @@
 #include "batch_timing.h"
 #include "core/demo_settings.h"
 #include "core/job_owner.h"
+#include "no_paint.h"
 #include "qt_wait.h"
 #include "widgets/check_list_view.h"
 
@@ -309,16 +310,6 @@ class SignalWhen {
 
  private:
   QTimer timer_;
-};
-
-// The main window shown (its close runs the close sequence) without painting.
-struct NoPaint : QObject {
-  bool eventFilter(QObject* object, QEvent* event) override {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
-      widget->setUpdatesEnabled(false);
-    return false;
-  }
 };
 
 // The reset and the snapshot job over six cameras, held in the Open of the third,

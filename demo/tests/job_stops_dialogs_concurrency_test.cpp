@@ -13,6 +13,7 @@
 #include "core/demo_settings.h"
 #include "core/job_owner.h"
 #include "device/device_time_dialog.h"
+#include "no_paint.h"
 #include "qt_wait.h"
 #include "widgets/check_list_view.h"
 
@@ -106,14 +107,7 @@ struct WindowBed {
     QApplication::instance()->installEventFilter(&no_paint);
     window->show();
   }
-  struct NoPaint : QObject {
-    bool eventFilter(QObject* object, QEvent* event) override {
-      auto* widget = qobject_cast<QWidget*>(object);
-      if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow())
-        widget->setUpdatesEnabled(false);
-      return false;
-    }
-  } no_paint;
+  NoPaint no_paint;
 
   QTemporaryDir dir;
   BatchSdk sdk;
