@@ -22,7 +22,9 @@
 #                                    compilers (POSIX threads) and 64-bit Wine, and
 #                                    the 64-bit Windows build's static libcurl and
 #                                    jsoncpp; scripts/test.sh calls it only there
-# Running it again installs only what is missing.
+# Running it again installs only what is missing. With KX_WINDOWS_LIBS=later the
+# static libraries are left to the caller (scripts/test.sh builds both architectures'
+# at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scope=${1:-linux}
@@ -106,7 +108,9 @@ if [ ${#missing_extra[@]} -gt 0 ]; then
     "${missing_extra[@]}"
 fi
 
-if [ "$scope" = all ]; then
+if [ "${KX_WINDOWS_LIBS:-}" = later ]; then
+  :
+elif [ "$scope" = all ]; then
   bash scripts/windows-deps.sh
 elif [ "$scope" = windows64 ]; then
   bash scripts/windows-deps.sh x86_64

@@ -58,6 +58,7 @@ leg_done() {
 # shellcheck source=scripts/test-lib.sh
 source scripts/test-lib.sh
 
+export KX_WINDOWS_LIBS=later  # built below, both architectures at once
 scripts/install-deps.sh all
 mkdir -p build
 i386=$(i386_support build)
@@ -73,6 +74,16 @@ fi
 if [ "$i386" != native ]; then
   scripts/install-deps.sh windows64
 fi
+# The Windows builds' static libcurl and jsoncpp: both architectures at once. Most
+# of each build is curl's configuration, one long series of compiler checks that
+# keeps a single core busy.
+deps_pids=()
+bash scripts/windows-deps.sh i686 & deps_pids+=($!)
+if [ "$i386" != native ]; then
+  bash scripts/windows-deps.sh x86_64 & deps_pids+=($!)
+fi
+for pid in "${deps_pids[@]}"; do wait "$pid"; done
+unset KX_WINDOWS_LIBS
 case "$i386" in
   native) echo "i386 programs: run natively" ;;
   binfmt) echo "i386 programs: this kernel cannot run 32-bit programs; run through binfmt_misc ($(i386_binfmt_handler))" ;;
@@ -100,8 +111,11 @@ no_i386="this kernel cannot run 32-bit programs"
 # Configures DIR with Ninja and builds it. Debug information is line tables only
 # (-g1): enough for the sanitizers' and debuggers' stack traces with file and line,
 # and much less for the compiler and linker to write. --target builds only the
-# targets named (default: all), --opt sets the optimization level (default -O2). A
-# build folder that an earlier run made with another generator is made anew.
+# targets named (default: all), --opt sets the optimization level (default -O2); the
+# test programs' own code compiles at -O0 (KX_TEST_PROGRAM_OPT), which spares much
+# of its compile time, while the library, the simulator and the demo's code keep
+# the level. A build folder that an earlier run made with another generator is made
+# anew.
 #   configure_and_build [--target T]... [--opt -On] DIR [CMAKE_ARGS...]
 configure_and_build() {
   local start=$SECONDS targets=() opt=-O2 dir flags
@@ -119,7 +133,7 @@ configure_and_build() {
   fi
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    -DKX_TEST_PROGRAM_OPT=-O0 "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
   leg_build=$((leg_build + SECONDS - start))
 }
