@@ -58,8 +58,14 @@ leg_done() {
 # shellcheck source=scripts/test-lib.sh
 source scripts/test-lib.sh
 
-export KX_WINDOWS_LIBS=later  # built below, both architectures at once
+# The Windows builds' static libcurl and jsoncpp are built here rather than by
+# install-deps.sh: both architectures at once, each starting as soon as its
+# compilers are installed. Most of each build is curl's configuration, one long
+# series of compiler checks that keeps a single core busy.
+export KX_WINDOWS_LIBS=later
+deps_pids=()
 scripts/install-deps.sh all
+bash scripts/windows-deps.sh i686 & deps_pids+=($!)
 mkdir -p build
 i386=$(i386_support build)
 i386_emulator=
@@ -73,13 +79,6 @@ if [ "$i386" = none ]; then
 fi
 if [ "$i386" != native ]; then
   scripts/install-deps.sh windows64
-fi
-# The Windows builds' static libcurl and jsoncpp: both architectures at once. Most
-# of each build is curl's configuration, one long series of compiler checks that
-# keeps a single core busy.
-deps_pids=()
-bash scripts/windows-deps.sh i686 & deps_pids+=($!)
-if [ "$i386" != native ]; then
   bash scripts/windows-deps.sh x86_64 & deps_pids+=($!)
 fi
 for pid in "${deps_pids[@]}"; do wait "$pid"; done

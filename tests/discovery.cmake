@@ -89,6 +89,7 @@ add_test(NAME multicast_installed_examples
                  ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kxcamsim>
                  ${CMAKE_C_COMPILER} "${CMAKE_C_FLAGS}" "${KX_EXAMPLE_LINK_FLAGS}"
                  "${KX_EXAMPLE_TOOLCHAIN}")
+# COST: about its seconds, so that a first run starts it early.
 set_tests_properties(multicast_installed_examples PROPERTIES
-                     LABELS "unit;multicast" TIMEOUT 300 SKIP_RETURN_CODE 77
+                     LABELS "unit;multicast" TIMEOUT 300 SKIP_RETURN_CODE 77 COST 22
                      ENVIRONMENT "KX_TEST_EMULATOR=${KX_TEST_EMULATOR}")

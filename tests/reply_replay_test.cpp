@@ -107,6 +107,9 @@ class ReplyServer {
   }
   ~ReplyServer() {
     stop_ = true;
+    // Wakes the poll at once rather than at its next time-out: the replay of every
+    // committed input makes one server each.
+    shutdown(listener_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
     close(listener_);
   }
