@@ -10,14 +10,8 @@
 set -u
 program=$(readlink -f "$1")
 
-if [ "${KX_DEMO_FDS_INNER:-}" != 1 ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
-    echo "closed descriptors test: no private network namespace (needs root and unshare -n); skipped"
-    exit 77
-  fi
-  KX_DEMO_FDS_INNER=1 exec unshare -n sh -c \
-    'ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/demo_process.sh"
+in_private_namespace KX_DEMO_FDS_INNER "closed descriptors test" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,16 +24,7 @@ run() {
   shift
   QT_QPA_PLATFORM=offscreen "$@" &
   pid=$!
-  caught=no
-  i=0
-  while [ $i -lt 600 ]; do
-    kill -0 "$pid" 2>/dev/null || break
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
-    if [ -n "$mask" ] && [ $(( 0x$mask >> 14 & 1 )) -eq 1 ]; then caught=yes; break; fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  if [ "$caught" != yes ]; then
+  if ! wait_caught_sigterm "$pid"; then
     echo "closed $closed: the program never caught SIGTERM"
     kill -KILL "$pid" 2>/dev/null
     failed=1
@@ -51,9 +36,7 @@ run() {
     [ "$target" = /dev/null ] || failed=1
   done
   kill -TERM "$pid"
-  i=0
-  while kill -0 "$pid" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_ended "$pid"; then
     echo "closed $closed: the program did not end after SIGTERM"
     kill -KILL "$pid"
     failed=1

@@ -8,14 +8,8 @@
 set -u
 program=$(readlink -f "$1")
 
-if [ "${KX_DEMO_SMOKE_INNER:-}" != 1 ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
-    echo "demo smoke test: no private network namespace (needs root and unshare -n); skipped"
-    exit 77
-  fi
-  KX_DEMO_SMOKE_INNER=1 exec unshare -n sh -c \
-    'ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/demo_process.sh"
+in_private_namespace KX_DEMO_SMOKE_INNER "demo smoke test" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,17 +17,8 @@ cd "$work" || exit 1
 QT_QPA_PLATFORM=offscreen "$program" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 
-# Wait until the program catches SIGTERM (bit 15 of SigCgt), at most 60 s.
-caught=no
-i=0
-while [ $i -lt 600 ]; do
-  if ! kill -0 "$pid" 2>/dev/null; then break; fi
-  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
-  if [ -n "$mask" ] && [ $(( 0x$mask >> 14 & 1 )) -eq 1 ]; then caught=yes; break; fi
-  sleep 0.1
-  i=$((i + 1))
-done
-if [ "$caught" != yes ]; then
+# Wait until the program catches SIGTERM, at most 60 s.
+if ! wait_caught_sigterm "$pid"; then
   echo "the program never caught SIGTERM"
   kill -KILL "$pid" 2>/dev/null
   cat "$work/out.txt" "$work/err.txt"
@@ -42,9 +27,7 @@ fi
 
 kill -TERM "$pid"
 # At most 60 s for the close sequence.
-i=0
-while kill -0 "$pid" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_ended "$pid"; then
   echo "the program did not end after SIGTERM"
   kill -KILL "$pid"
   cat "$work/out.txt" "$work/err.txt"
