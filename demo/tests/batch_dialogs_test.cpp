@@ -970,12 +970,14 @@ TEST(BatchPushDialog, UpdateDeviceEntry) {
   struct Case {
     const char* address;
     bool success;
+    bool position;
     const char* node;
     int x;
   };
   const std::vector<Case> cases = {
-      {"10.0.0.1", true, "10.8.8.8", 5}, {"10.0.0.1", false, "10.9.9.1", 5},
-      {"10.0.0.7", true, "10.9.9.1", 12}, {"10.0.0.7", false, "10.9.9.1", 12}};
+      {"10.0.0.1", true, true, "10.8.8.8", 5},    {"10.0.0.1", false, true, "10.9.9.1", 5},
+      {"10.0.0.1", true, false, "10.8.8.8", 12},  {"10.0.0.1", false, false, "10.9.9.1", 12},
+      {"10.0.0.7", true, true, "10.9.9.1", 12},   {"10.0.0.7", false, true, "10.9.9.1", 12}};
   for (const Case& c : cases) {
     PushFixture f;
     f.sdk.node_addresses["10.0.0.1"] = "10.9.9.1";
@@ -988,10 +990,10 @@ TEST(BatchPushDialog, UpdateDeviceEntry) {
     std::strcpy(entry.relation.dev_addr, c.address);
     std::strcpy(entry.relation.dis_addr[0].s_addr, "10.8.8.8");
     entry.pos_x = 5;
-    d->UpdateDeviceEntry(entry, c.success);
+    d->UpdateDeviceEntry(entry, c.success, c.position);
     const DeviceEntry after = d->devicesCopy()[0];
-    EXPECT_EQ(std::string(after.relation.dis_addr[0].s_addr), c.node) << c.address << c.success;
-    EXPECT_EQ(after.pos_x, c.x) << c.address << c.success;
+    EXPECT_EQ(std::string(after.relation.dis_addr[0].s_addr), c.node) << c.address << c.success << c.position;
+    EXPECT_EQ(after.pos_x, c.x) << c.address << c.success << c.position;
     d->reject();
   }
 }

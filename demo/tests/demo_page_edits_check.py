@@ -13,7 +13,7 @@ Checks, each on a freshly loaded page:
              "保存", is posted without nodes, keeps those nodes and gets its new
              position; the nodes field then shows those nodes;
   edited     editing one camera's nodes (after clicking others) posts that camera
-             alone, with the typed nodes;
+             alone, with the typed nodes and without "x" and "y";
   held save  a drag made while the reply to "保存" is held back 1.5 s is posted by
              the next "保存"; the page says that the save is on its way;
   edges      drags by (-300, -100) and (+600, +300) store positions with the marker
@@ -146,7 +146,7 @@ class StandIn:
         with self.lock:
             for item in (parsed or {}).get("list", []) if generation == self.generation else []:
                 entry = next((e for e in self.entries if e["dev_addr"] == item.get("dev_addr")), None)
-                if entry is None:
+                if entry is None or not ({"x", "y", "dis_addrs"} & set(item)):
                     failed += str(item.get("dev_addr")) + ","
                     continue
                 # As the service: an element without "dis_addrs" moves the camera
@@ -155,7 +155,10 @@ class StandIn:
                     nodes = ((item["dis_addrs"] or {}).get("dis_addr") or [])[:4]
                     entry["dis_addrs"]["dis_addr"] = [{"pos": n.get("pos", 0), "s_addr": n["s_addr"]}
                                                       for n in nodes if n.get("s_addr")]
-                entry["x"], entry["y"] = item.get("x", 0), item.get("y", 0)
+                # An element without "x" and "y" keeps the position; one alone
+                # reads the other as 0.
+                if "x" in item or "y" in item:
+                    entry["x"], entry["y"] = item.get("x", 0), item.get("y", 0)
         with self.lock:
             self.sets_answered += 1
         if failed:
@@ -370,6 +373,9 @@ def check_edited(d, s):
     problems = []
     if posted(s) != [["127.0.0.4"]]:
         problems.append("edited: nodes typed for 127.0.0.4 posted %s" % posted(s))
+    items = [item for body in s.sets for item in (body or {}).get("list", [])]
+    if [sorted(item) for item in items] != [["dev_addr", "dis_addrs", "name"]]:
+        problems.append("edited: 127.0.0.4's nodes were edited only, and 保存 posted %s" % items)
     if nodes_of(s.first("127.0.0.4")) != [("127.0.0.2", 1)]:
         problems.append("edited: 127.0.0.4 holds %s" % nodes_of(s.first("127.0.0.4")))
     for addr, cam in zip(("127.0.0.3", "127.0.0.5"), default_cameras()[1::2]):

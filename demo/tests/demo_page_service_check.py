@@ -27,6 +27,13 @@ them succeed:
   3. A is dragged by (DX, DY); C is clicked, five node items typed over its nodes,
      Enter: the page names C and "最多4个节点" beside the field; "保存" says that C
      was not saved and keeps the text for C.
+With "two-pages" two pages A and B show the service: B is opened first, then A.
+  1. A drags B by (DX, DY), "保存"; then B clicks camera B, types "127.0.0.2:2"
+     over its nodes, Enter, "保存": both replies "200 all done"; the list holds B
+     where A dropped it with B's nodes, and page B draws it there after its save;
+  2. B gives C the nodes "127.0.0.3:1", "保存"; then A drags C by (-DX, -DY),
+     "保存": the list holds C where A dropped it with those nodes, and page A shows
+     them after its save.
 With "other-client" B is dragged by (DX, DY) and "保存" clicked; the page's set is
 held in the browser, and meanwhile another client writes the node 127.0.0.9:1 to
 B through the service (with B's old position); then the set goes on: the reply is
@@ -251,11 +258,77 @@ def run_other_client(d, url, dx, dy):
     return seen, problems
 
 
+def run_two_pages(url, dx, dy):
+    """Two pages, each changing another side of one camera, in either order."""
+    seen, problems = [], []
+    with chrome.chromium_page() as page_b, chrome.chromium_page() as page_a:
+        b, a = Driver(page_b, None), Driver(page_a, None)
+        # B is opened before A.
+        load(b, url)
+        load(a, url)
+        for step, (camera, nodes, first) in enumerate([(B, "127.0.0.2:2", "a"), (C, "127.0.0.3:1", "b")], 1):
+            start = a.marker(camera)
+            want = (start["left"] + dx, start["top"] + dy) if camera == B else (start["left"] - dx,
+                                                                                   start["top"] - dy)
+
+            def drag():
+                a.drag(camera, want[0] - start["left"], want[1] - start["top"])
+                return a.save()
+
+            def edit():
+                b.click_marker(camera)
+                type_over_nodes(b, nodes, enter=True)
+                return b.save()
+
+            if first == "a":
+                replies = [("A dragged %s to %s" % (camera, want), drag()),
+                           ("B, opened before, gave %s the nodes %s" % (camera, nodes), edit())]
+                shown, other = b.marker(camera), "B"
+            else:
+                replies = [("B gave %s the nodes %s" % (camera, nodes), edit()),
+                           ("A, opened before, dragged %s to %s" % (camera, want), drag())]
+                shown, other = a.marker(camera), "A"
+            stored = chrome.first_entries(url)[camera]
+            got = (stored["x"], stored["y"])
+            got_nodes = ", ".join("%s:%s" % (n["s_addr"], n["pos"]) for n in stored["dis_addrs"]["dis_addr"])
+            seen.append("%d. %s; then %s; the list holds %s at %s with the nodes %s; %s's marker is "
+                        "drawn at %s and shows %r" % (
+                            step, "; ".join("%s, 保存: %r" % r for r in replies[:1]),
+                            "; ".join("%s, 保存: %r" % r for r in replies[1:]), camera, got, got_nodes,
+                            other, (shown["left"], shown["top"]), shown["nodes"]))
+            for what, reply in replies:
+                if reply != "200 all done":
+                    problems.append("%d. %s: 保存 shows %r" % (step, what, reply))
+            if got != want:
+                problems.append("%d. %s is stored at %s, not where A dropped it %s" % (step, camera, got, want))
+            if got_nodes != nodes:
+                problems.append("%d. %s holds the nodes %r, not %r" % (step, camera, got_nodes, nodes))
+            if first == "a" and (shown["left"], shown["top"]) != want:
+                problems.append("%d. after its save B draws %s at %s, not where the service holds it %s"
+                                % (step, camera, (shown["left"], shown["top"]), want))
+            if shown["nodes"] != "节点: " + nodes:
+                problems.append("%d. after its save %s shows %r for %s" % (step, other, shown["nodes"], camera))
+        problems += page_a.errors() + page_b.errors()
+    return seen, problems
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 2
     url, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    if sys.argv[4:5] == ["two-pages"]:
+        try:
+            seen, problems = run_two_pages(url, dx, dy)
+        except Exception as e:  # a step that cannot go on names why
+            seen, problems = [], ["%s: %s" % (type(e).__name__, e)]
+        for line in seen:
+            print("seen: " + line)
+        for p in problems:
+            print("page: " + p)
+        if not problems:
+            print("page: a drag on one page and a node edit on another, in either order, both kept")
+        return 1 if problems else 0
     scenario = {"failed-writes": run_failed_writes, "other-client": run_other_client}.get(
         (sys.argv[4:5] or [""])[0], run)
     with chrome.chromium_page() as page:

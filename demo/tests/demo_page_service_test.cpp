@@ -3,7 +3,8 @@
 // never reach a camera, and the other cameras' changes made beside them are saved;
 // a camera whose node write fails is told apart from one refused, and its node
 // edit goes with the next save; a camera only dragged keeps the nodes another
-// client wrote while its save was on the way. The steps are taken by
+// client wrote while its save was on the way; two pages, one dragging a camera and
+// the other editing its nodes, both keep what they changed, in either order. The steps are taken by
 // demo_page_service_check.py; this program hosts the service and checks what
 // reached the cameras, the device list and "config.txt".
 //
@@ -234,6 +235,49 @@ TEST_F(PageServiceTest, ADragOnlySaveKeepsNodesAnotherClientWrote) {
   EXPECT_EQ(b->relation.dis_addr[0].pos, 1);
   EXPECT_STREQ(b->relation.dis_addr[1].s_addr, "");
   EXPECT_EQ(std::make_pair(int(b->pos_x), int(b->pos_y)), std::make_pair(400, 220));
+}
+
+// Two pages, B opened before A: A drags camera B (127.0.0.3) by (150, 120) and
+// saves, then B edits its nodes and saves; B edits C's (127.0.0.4) nodes and
+// saves, then A drags C by (-150, -120) and saves. Each camera keeps the drag of
+// one page and the nodes of the other, in the list and in what the dialog writes
+// at its close.
+TEST_F(PageServiceTest, TwoPagesEachKeepWhatTheyChanged) {
+  ASSERT_TRUE(service_.start(0));
+  int rc = -1;
+  const std::string output =
+      RunScript({QStringLiteral("150"), QStringLiteral("120"), QStringLiteral("two-pages")}, &rc);
+  if (rc == 77) GTEST_SKIP() << output;
+  EXPECT_EQ(rc, 0) << output;
+  if (rc == 0) std::printf("%s", output.c_str());
+
+  EXPECT_EQ(sdk_.Writes(), (std::vector<std::string>{"127.0.0.3 <- 127.0.0.2:2", "127.0.0.4 <- 127.0.0.3:1"}));
+  service_.stop();
+  const std::vector<DeviceEntry> devices = devices_.Copy();
+  struct Want {
+    const char* address;
+    int x, y;
+    const char* node;
+    int pos;
+  };
+  const std::vector<Want> wants = {{"127.0.0.3", 450, 280, "127.0.0.2", 2}, {"127.0.0.4", 370, 240, "127.0.0.3", 1}};
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.address);
+    const DeviceEntry* camera = Find(devices, want.address);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(std::make_pair(int(camera->pos_x), int(camera->pos_y)), std::make_pair(want.x, want.y));
+    EXPECT_STREQ(camera->relation.dis_addr[0].s_addr, want.node);
+    EXPECT_EQ(camera->relation.dis_addr[0].pos, want.pos);
+  }
+  // What the dialog writes at its close.
+  ASSERT_TRUE(service_.save(devices));
+  const std::vector<DeviceEntry> stored = service_.load();
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.address);
+    const DeviceEntry* camera = Find(stored, want.address);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(std::make_pair(int(camera->pos_x), int(camera->pos_y)), std::make_pair(want.x, want.y));
+  }
 }
 
 }  // namespace

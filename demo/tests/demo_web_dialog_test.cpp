@@ -285,7 +285,7 @@ TEST(WebPositionDialog, FailedWriteLeavesTheOldFile) {
       std::strcpy(moved.relation.dev_addr, "127.0.0.3");
       moved.pos_x = 300;
       moved.pos_y = 400;
-      dialog.UpdateDeviceEntry(moved, false);  // so the new file differs
+      dialog.UpdateDeviceEntry(moved, false, true);  // so the new file differs
       dialog.show();
       if (failure == kDiskFull) {
         FileSizeLimit limit(64);

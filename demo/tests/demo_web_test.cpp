@@ -381,6 +381,8 @@ TEST_F(WebServiceTest, BadBodiesNeverStopTheService) {
        kAllDone, 1},
       // Without "dis_addrs" an element moves the camera only: no camera call.
       {"no dis_addrs", R"({"list":[{"dev_addr":"127.0.0.2","x":0}]})", kAllDone, 0},
+      // With neither a position nor nodes it would change nothing.
+      {"neither x, y nor dis_addrs", R"({"list":[{"dev_addr":"127.0.0.2","name":""}]})", named, 0},
   };
   std::size_t sets = 0;
   for (const Case& c : cases) {

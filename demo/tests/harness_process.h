@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,6 +36,9 @@ struct HarnessLimits {
   // Started with standard output closed; its lines come over descriptor 3
   // (--out-fd 3).
   bool output_closed = false;
+  // Its standard output a pipe of its own, which holds the service's copies of
+  // the device list alone (copy_fd()); its lines come over descriptor 3.
+  bool copy_pipe = false;
 };
 
 class Harness {
@@ -52,29 +56,31 @@ class Harness {
              const Limits& limits = Limits()) {
     int in[2];
     int out[2];
+    int copy[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0 || (limits.copy_pipe && ::pipe2(copy, O_CLOEXEC) != 0)) {
       ::close(in[0]);
       ::close(in[1]);
       return false;
     }
     std::vector<std::string> args = {KXDEMO_SERVICE_HARNESS, "0", root};
     args.insert(args.end(), options.begin(), options.end());
-    if (limits.output_closed) args.insert(args.end(), {"--out-fd", "3"});
+    if (limits.output_closed || limits.copy_pipe) args.insert(args.end(), {"--out-fd", "3"});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
-      if (limits.output_closed) {
+      if (limits.output_closed || limits.copy_pipe) {
+        if (limits.copy_pipe) ::dup2(copy[1], 1);
         // dup2 onto itself would keep close-on-exec.
         if (out[1] == 3) {
           ::fcntl(3, F_SETFD, 0);
         } else {
           ::dup2(out[1], 3);
         }
-        ::close(1);
+        if (!limits.copy_pipe) ::close(1);
       } else {
         ::dup2(out[1], 1);
       }
@@ -93,8 +99,10 @@ class Harness {
     }
     ::close(in[0]);
     ::close(out[1]);
+    if (copy[1] >= 0) ::close(copy[1]);
     to_ = in[1];
     from_ = out[0];
+    copy_ = copy[0];
     if (pid_ < 0) return false;
     const std::string line = WaitLine("port ", 30000);
     port_ = std::atoi(line.c_str() + std::min<std::size_t>(line.size(), 5));
@@ -170,6 +178,25 @@ class Harness {
     from_ = -1;
   }
 
+  // With Limits::copy_pipe: the read end of its standard output (-1 otherwise or
+  // once closed), and the reader of it going away.
+  int copy_fd() const { return copy_; }
+  void CloseCopy() {
+    if (copy_ >= 0) ::close(copy_);
+    copy_ = -1;
+  }
+
+  // "copies": the lists written whole, dropped and cut so far, {-1, -1, -1} when
+  // it did not answer.
+  std::vector<long> Copies() {
+    Send("copies");
+    const std::string line = WaitLine("copies ", 10000);
+    long written = -1, dropped = -1, cut = -1;
+    if (std::sscanf(line.c_str(), "copies written %ld dropped %ld cut %ld", &written, &dropped, &cut) != 3)
+      return {-1, -1, -1};
+    return {written, dropped, cut};
+  }
+
   // Whether the process runs (it is not reaped here: Finish gives its status).
   bool Alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !Exited(); }
 
@@ -214,6 +241,7 @@ class Harness {
       pid_ = -1;
     }
     CloseOutput();
+    CloseCopy();
     return status_;
   }
 
@@ -241,6 +269,7 @@ class Harness {
   pid_t pid_ = -1;
   int to_ = -1;
   int from_ = -1;
+  int copy_ = -1;
   int port_ = 0;
   int status_ = -1;
   std::string buffer_;

@@ -20,9 +20,12 @@
 //   hwm     prints "VmHWM N VmRSS N", the process's peak and current resident
 //           memory in KiB
 //   statuses  prints "statuses N", the number of status calls made so far
+//   copies  prints "copies written N dropped N cut N", the lists copied to
+//           standard output since the service started (ListCopyWriter::Counts)
 // It stops the service and exits 0 at the end of its input. The service itself
-// echoes each /get_device_list reply to standard output, between these lines (or
-// drops it when the output cannot take it at once). SIGPIPE is ignored, and
+// copies each /get_device_list reply to standard output, between these lines (a
+// line is printed before or after a list, never inside one; with --out-fd the
+// lists alone go to standard output). SIGPIPE is ignored, and
 // /dev/null opened onto a standard descriptor closed at start, as in the window
 // program.
 #include "core/broken_pipe.h"
@@ -107,6 +110,9 @@ std::string Memory() {
 FILE* g_out = stdout;
 
 void Print(const std::string& text) {
+  // On standard output, before or after a list the service copies there.
+  std::unique_lock<std::mutex> output(StandardOutputLock(), std::defer_lock);
+  if (g_out == stdout) output.lock();
   std::fwrite(text.data(), 1, text.size(), g_out);
   std::fputc('\n', g_out);
   std::fflush(g_out);
@@ -190,6 +196,10 @@ int main(int argc, char** argv) {
       Print(Memory());
     } else if (command == "statuses") {
       Print("statuses " + std::to_string(sdk.Statuses()));
+    } else if (command == "copies") {
+      const ListCopyWriter::Counts copies = service.copyCounts();
+      Print("copies written " + std::to_string(copies.written) + " dropped " + std::to_string(copies.dropped) +
+            " cut " + std::to_string(copies.cut));
     } else if (!command.empty()) {
       std::fprintf(stderr, "service_harness: unknown command %s\n", command.c_str());
     }

@@ -4,7 +4,8 @@
 // threads, Stop waits only for the camera calls in progress, no count older than
 // promised is served, and the echo never holds the worker or ends the program,
 // reaches a reader that keeps up whole and never lands in another descriptor; a
-// set of a camera only moved leaves its nodes alone. The service harness
+// set of a camera only moved leaves its nodes alone, and one of its nodes alone
+// its position. The service harness
 // (tests/service_harness.cpp) in a child process, and the service in this process
 // over a fake SDK.
 #include "demo_fakes.h"
@@ -175,14 +176,161 @@ TEST(DeviceListEcho, ReaderGone) {
   EXPECT_EQ(harness.Finish(), 0);
 }
 
-// Standard output a pipe that nobody reads: 250 lists, each answered within 1 s,
-// then a status within 1 s, and the stop within 1.5 s.
-TEST(DeviceListEcho, OutputNeverRead) {
+// A set body that gives each camera four nodes, and the cameras' addresses
+// joined by "," (for --cameras): 127.0.1.1 on.
+std::string NodesForCameras(int count, std::string* cameras) {
+  std::string body = R"({"list":[)";
+  for (int i = 1; i <= count; ++i) {
+    const std::string address = "127.0." + std::to_string(1 + (i - 1) / 250) + "." + std::to_string(1 + (i - 1) % 250);
+    *cameras += (i > 1 ? "," : "") + address;
+    body += (i > 1 ? "," : "") + std::string(R"({"dev_addr":")") + address + R"(","x":)" + std::to_string(i) +
+            R"(,"y":)" + std::to_string(i) + R"(,"dis_addrs":{"dis_addr":[)";
+    for (int node = 1; node <= 4; ++node)
+      body += (node > 1 ? "," : "") + std::string(R"({"s_addr":"127.0.9.)") + std::to_string(node) +
+              R"(","pos":)" + std::to_string(node % 3) + "}";
+    body += "]}}";
+  }
+  return body + "]}";
+}
+
+// What a program reading the copy finds in bytes: the lists, each ending with a
+// line "]" (or "[]") and a line end, and how many of them parse as a JSON array
+// of `cameras` objects; *rest is what follows the last line end of a list.
+struct CopiesRead {
+  int lists = 0;
+  int whole = 0;
+  std::string first_bad;
+  std::string rest;
+};
+CopiesRead SplitCopies(const std::string& bytes, unsigned cameras) {
+  CopiesRead read;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::size_t begin = 0;
+  std::size_t line = 0;
+  while (line < bytes.size()) {
+    const std::size_t end = bytes.find('\n', line);
+    if (end == std::string::npos) break;
+    const std::string text = bytes.substr(line, end - line);
+    line = end + 1;
+    if (text != "]" && text != "[]") continue;
+    const std::string list = bytes.substr(begin, end - begin);
+    begin = line;
+    ++read.lists;
+    Json::Value value;
+    std::string errors;
+    if (reader->parse(list.data(), list.data() + list.size(), &value, &errors) && value.isArray() &&
+        value.size() == cameras) {
+      ++read.whole;
+    } else if (read.first_bad.empty()) {
+      read.first_bad = list.substr(0, 200) + " ... " + list.substr(list.size() > 200 ? list.size() - 200 : 0);
+    }
+  }
+  read.rest = bytes.substr(begin);
+  return read;
+}
+
+// Reads fd in chunks of `chunk` bytes with `pause_ms` between them until it has
+// given nothing for quiet_ms (or its writer closed it).
+std::string ReadCopies(int fd, std::size_t chunk, int pause_ms, int quiet_ms) {
+  std::string bytes;
+  std::vector<char> buffer(chunk);
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, quiet_ms) <= 0) break;
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  }
+  return bytes;
+}
+
+// Ten cameras with four nodes each, and a copy of standard output that nobody
+// reads while 40 lists are asked for: then a reader comes, and every list it
+// reads is whole JSON, with nothing after the last one.
+TEST(DeviceListEcho, NobodyReadingThenAReader) {
+  std::string cameras;
+  const std::string body = NodesForCameras(10, &cameras);
   Harness harness;
-  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
+  Harness::Limits limits;
+  limits.copy_pipe = true;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--cameras", cameras}, limits));
   const int port = harness.port();
+  ASSERT_NE(PostSet(port, body, "127.0.0.1").body.find("all done"), std::string::npos);
+  for (int i = 0; i < 40; ++i) {
+    const Clock::time_point begin = Clock::now();
+    const Reply reply = GetFrom(port, "/get_device_list", "127.0.0.1", 3);
+    ASSERT_EQ(reply.status, 200) << "list " << i + 1;
+    ASSERT_LT(MillisecondsSince(begin), 1000) << "list " << i + 1;
+  }
+  const CopiesRead read = SplitCopies(ReadCopies(harness.copy_fd(), 65536, 0, 1000), 10);
+  const std::vector<long> copies = harness.Copies();
+  std::printf("40 lists of 10 cameras, nobody reading, then a reader: %d lists read, %d whole, %zu bytes after "
+              "the last; the service wrote %ld, dropped %ld, cut %ld\n",
+              read.lists, read.whole, read.rest.size(), copies[0], copies[1], copies[2]);
+  EXPECT_GT(read.lists, 0);
+  EXPECT_EQ(read.whole, read.lists) << read.first_bad;
+  EXPECT_EQ(read.rest, "");
+  EXPECT_EQ(copies[0], read.lists);
+  EXPECT_EQ(copies[0] + copies[1], 40);
+  EXPECT_GE(harness.Stop(), 0);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// 200 cameras with four nodes each (a list of over 100 KB), lists asked for one
+// after another for 3 s, and a reader that takes 4 KiB every 5 ms: every list it
+// reads parses.
+TEST(DeviceListEcho, ASlowReaderGetsWholeLists) {
+  std::string cameras;
+  const std::string body = NodesForCameras(200, &cameras);
+  Harness harness;
+  Harness::Limits limits;
+  limits.copy_pipe = true;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--cameras", cameras}, limits));
+  const int port = harness.port();
+  ASSERT_NE(PostSet(port, body, "127.0.0.1").body.find("all done"), std::string::npos);
+  std::string bytes;
+  std::thread reader([&] { bytes = ReadCopies(harness.copy_fd(), 4096, 5, 3000); });
+  const Clock::time_point begin = Clock::now();
+  int asked = 0;
+  std::size_t size = 0;
+  while (MillisecondsSince(begin) < 3000) {
+    const Reply reply = GetFrom(port, "/get_device_list", "127.0.0.1", 10);
+    ASSERT_EQ(reply.status, 200);
+    size = reply.body.size();
+    ++asked;
+  }
+  reader.join();
+  const CopiesRead read = SplitCopies(bytes, 200);
+  const std::vector<long> copies = harness.Copies();
+  std::printf("%d lists of %zu bytes in 3 s to a reader of 4 KiB per 5 ms: %d lists read, %d whole, %zu bytes "
+              "after the last; the service wrote %ld, dropped %ld, cut %ld\n",
+              asked, size, read.lists, read.whole, read.rest.size(), copies[0], copies[1], copies[2]);
+  EXPECT_GE(read.lists, 2);
+  EXPECT_EQ(read.whole, read.lists) << read.first_bad;
+  EXPECT_EQ(read.rest, "");
+  EXPECT_EQ(copies[0], read.lists);
+  EXPECT_EQ(copies[0] + copies[1], asked);
+  EXPECT_GE(harness.Stop(), 0);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Standard output a pipe that nobody reads, 20 cameras with four nodes each (a
+// list of about 11 KB): 60 lists, each answered within 1 s, then a status within
+// 1 s; the close, with a list being written, ends within 1.5 s, and the lists
+// before the one it cut are whole.
+TEST(DeviceListEcho, OutputNeverRead) {
+  std::string cameras;
+  const std::string body = NodesForCameras(20, &cameras);
+  Harness harness;
+  Harness::Limits limits;
+  limits.copy_pipe = true;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {"--cameras", cameras}, limits));
+  const int port = harness.port();
+  ASSERT_NE(PostSet(port, body, "127.0.0.1").body.find("all done"), std::string::npos);
   long slowest = 0;
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 60; ++i) {
     const Clock::time_point begin = Clock::now();
     const Reply reply = GetFrom(port, "/get_device_list", "127.0.0.1", 3);
     const long took = MillisecondsSince(begin);
@@ -195,13 +343,18 @@ TEST(DeviceListEcho, OutputNeverRead) {
   const long status_took = MillisecondsSince(begin);
   EXPECT_EQ(status.status, 200);
   EXPECT_LT(status_took, 1000);
-  // The answer comes once the test reads the output again; the time is the
-  // harness's own.
   const long stop = harness.Stop();
-  std::printf("output never read: 250 lists, the slowest %ld ms; status %ld ms; stop %ld ms\n", slowest,
-              status_took, stop);
+  const std::vector<long> copies = harness.Copies();
+  const CopiesRead read = SplitCopies(ReadCopies(harness.copy_fd(), 65536, 0, 500), 20);
+  std::printf("output never read: 60 lists, the slowest %ld ms; status %ld ms; stop %ld ms; the service wrote "
+              "%ld, dropped %ld, cut %ld; read afterwards: %d lists, %d whole, then %zu bytes\n",
+              slowest, status_took, stop, copies[0], copies[1], copies[2], read.lists, read.whole, read.rest.size());
   EXPECT_GE(stop, 0);
   EXPECT_LT(stop, 1500);
+  EXPECT_EQ(copies[2], 1) << "no list was being written at the close; nothing was tested";
+  EXPECT_GE(read.lists, 1);
+  EXPECT_EQ(read.whole, read.lists) << read.first_bad;
+  EXPECT_EQ(copies[0] + copies[1] + copies[2], 60);
   EXPECT_EQ(harness.Finish(), 0);
 }
 
@@ -302,6 +455,54 @@ TEST(SetWithoutNodes, MovesTheCameraOnly) {
   ASSERT_EQ(moved["dis_addrs"]["dis_addr"].size(), 1u) << text;
   EXPECT_EQ(moved["dis_addrs"]["dis_addr"][0]["s_addr"].asString(), "127.0.0.9");
   EXPECT_EQ(list[2]["dis_addrs"]["dis_addr"][0]["s_addr"].asString(), "127.0.0.2");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// The position a list holds for a camera, "x,y"; "" when the camera is not in
+// the list.
+std::string PositionOf(int port, const std::string& address) {
+  Json::Value list;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const std::string text = GetFrom(port, "/get_device_list", "127.0.0.1").body;
+  if (!reader->parse(text.data(), text.data() + text.size(), &list, &errors)) return "";
+  for (const Json::Value& camera : list)
+    if (camera["dev_addr"].asString() == address)
+      return std::to_string(camera["x"].asInt()) + "," + std::to_string(camera["y"].asInt());
+  return "";
+}
+
+// After 127.0.0.3 was placed at (40, 50): an element with nodes and without "x"
+// and "y" writes the nodes and keeps the position; one with neither nodes nor a
+// position is named and changes nothing; one with "x" alone reads "y" as 0.
+TEST(SetWithoutPosition, KeepsThePosition) {
+  Harness harness;
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
+  const int port = harness.port();
+  Reply reply = PostSet(port, R"({"list":[{"dev_addr":"127.0.0.3","x":40,"y":50}]})", "127.0.0.1");
+  ASSERT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
+  struct Case {
+    const char* what;
+    const char* element;
+    const char* reply;  // a text the reply holds
+    const char* position;
+  };
+  const std::vector<Case> cases = {
+      {"nodes alone", R"({"dev_addr":"127.0.0.3","name":"","dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.9","pos":1}],"time":60}})",
+       "all done", "40,50"},
+      {"neither", R"({"dev_addr":"127.0.0.3","name":""})", ""error_msg" : "127.0.0.3]"", "40,50"},
+      {"x alone", R"({"dev_addr":"127.0.0.3","x":7})", "all done", "7,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = PostSet(port, std::string(R"({"list":[)") + c.element + "]}", "127.0.0.1");
+    const std::string position = PositionOf(port, "127.0.0.3");
+    std::printf("%s: reply %s position %s\n", c.what, reply.body.c_str(), position.c_str());
+    EXPECT_NE(reply.body.find(c.reply), std::string::npos) << reply.body;
+    EXPECT_EQ(position, c.position);
+  }
+  EXPECT_EQ(harness.Writes(), (std::vector<std::string>{"127.0.0.3 127.0.0.9:1"}));
   EXPECT_EQ(harness.Finish(), 0);
 }
 

@@ -4,7 +4,11 @@
 // edited; "保存" posts to /set_device_list only the cameras the user moved or
 // whose nodes the user edited here, and shows the reply. A camera only moved is
 // posted without its nodes ("dis_addrs" left out): the service then stores its
-// position alone and the camera keeps whatever nodes it holds.
+// position alone and the camera keeps whatever nodes it holds. A camera whose
+// nodes alone were edited is posted without "x" and "y": the service then keeps
+// the position it holds, also one another page stored meanwhile. After a save
+// the page shows, for each camera saved, what the service holds of the side it
+// did not change.
 //
 // Typed nodes are checked when the field is left, on Enter and at "保存": each
 // item is a whole dotted address (four numbers 0-255 without a leading zero), with
@@ -311,24 +315,35 @@ function replyNames(text) {
 }
 
 // After a save: the cameras saved without a node edit show the nodes the service
-// holds for them now (another client may have written some since this page
-// loaded). A list that cannot be had leaves them as they were.
-async function showStoredNodes(saved) {
+// holds for them now, and those saved without a move the position it holds now
+// (another client may have written either since this page loaded). A camera
+// changed again meanwhile keeps that change. A list that cannot be had leaves
+// them as they were.
+async function showStored(saved) {
   let current;
   try {
     current = await fetchList();
   } catch (e) {
     return;
   }
+  let unplaced = false;
   for (const camera of saved) {
     const now = current.get(camera.entry.dev_addr);
-    if (!now || camera.nodesEdited || camera.badNodes) continue;
+    if (!now) continue;
+    if (!camera.moved && (now.x !== camera.entry.x || now.y !== camera.entry.y)) {
+      camera.entry.x = now.x;
+      camera.entry.y = now.y;
+      unplaced = unplaced || !positioned(camera.entry);
+      render(camera);
+    }
+    if (camera.nodesEdited || camera.badNodes) continue;
     camera.entry.dis_addrs.dis_addr = nodesOf(now);
     render(camera);
     // The field shows them unless the user is typing in it.
     if (camera === selected && document.getElementById("nodes").value === fieldText)
       showNodes(camera);
   }
+  if (unplaced) placeUnpositioned();
 }
 
 async function save() {
@@ -347,13 +362,18 @@ async function save() {
   out.textContent = SAVING;
   try {
     // Only what the user changed: a camera whose nodes the user did not edit goes
-    // without "dis_addrs", and the service then stores its position alone, so
-    // nodes another client writes to it at any time before the set lands stay.
+    // without "dis_addrs", and one the user did not move without "x" and "y"; the
+    // service then keeps the other side as it holds it, so nodes or a position
+    // another client stores at any time before the set lands stay.
     const snapshot = new Map(changed.map(c => [c, c.changes]));
     const list = [];
     for (const camera of changed) {
       const e = camera.entry;
-      const element = { dev_addr: e.dev_addr, name: "", x: e.x, y: e.y };
+      const element = { dev_addr: e.dev_addr, name: "" };
+      if (camera.moved) {
+        element.x = e.x;
+        element.y = e.y;
+      }
       if (camera.nodesEdited)
         element.dis_addrs = { dis_addr: nodesOf(e).map(n => ({ s_addr: n.s_addr, pos: n.pos })), time: 60 };
       list.push(element);
@@ -388,7 +408,7 @@ async function save() {
     }
     const notes = [unwrittenText(unwritten), unsavedText(refused, held)].filter(t => t);
     out.textContent = result.state + " " + result.error_msg + notes.map(t => "; " + t).join("");
-    await showStoredNodes(changed.filter(c => !refused.includes(c)));
+    await showStored(changed.filter(c => !refused.includes(c)));
   } catch (e) {
     const unsaved = unsavedText([], held);
     out.textContent = (e.name === "AbortError" ? "保存失败: 服务没有应答, 改动未确认保存"

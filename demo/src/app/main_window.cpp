@@ -13,6 +13,7 @@
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
+#include "web/list_copy.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -617,6 +618,8 @@ void CkxBaylaneTestDlg::print(const char* text) {
     out_->flush();
     return;
   }
+  // Before or after a device list the web service copies there, never inside one.
+  std::lock_guard<std::mutex> output(StandardOutputLock());
   std::fputs(text, stdout);
   std::fflush(stdout);
 }

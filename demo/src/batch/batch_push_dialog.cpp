@@ -374,14 +374,16 @@ void BatchPushConfigDlg::onBackgroundClicked() {
     prompts_.Message(this, U("保存网页背景图失败"), QString::fromLatin1(kAppName));
 }
 
-void BatchPushConfigDlg::UpdateDeviceEntry(const DeviceEntry& entry, bool success) {
+void BatchPushConfigDlg::UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position) {
   std::lock_guard<std::mutex> guard(device_lock_);
   for (DeviceEntry& device : devices_) {
     if (std::strncmp(device.relation.dev_addr, entry.relation.dev_addr, sizeof device.relation.dev_addr) != 0)
       continue;
     if (success) std::memcpy(device.relation.dis_addr, entry.relation.dis_addr, sizeof device.relation.dis_addr);
-    device.pos_x = entry.pos_x;
-    device.pos_y = entry.pos_y;
+    if (position) {
+      device.pos_x = entry.pos_x;
+      device.pos_y = entry.pos_y;
+    }
     return;
   }
 }

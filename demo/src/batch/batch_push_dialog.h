@@ -102,10 +102,11 @@ class BatchPushConfigDlg : public BatchRowDialog {
   void onBackgroundClicked();
 
   // For the web service: the device list and its lock, and the update of one entry
-  // after a node write (the nodes only when it succeeded, the position always).
+  // of a set (the nodes only when their write succeeded, the position only when
+  // the set gave one).
   std::mutex& deviceLock() { return device_lock_; }
   std::vector<DeviceEntry>& deviceList() { return devices_; }
-  void UpdateDeviceEntry(const DeviceEntry& entry, bool success);
+  void UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position);
   // A copy of the device list, under the lock.
   std::vector<DeviceEntry> devicesCopy();
 

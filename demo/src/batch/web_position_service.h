@@ -37,8 +37,8 @@ class WebPositionService final : public PositionService {
   struct DialogList : DeviceListAccess {
     std::mutex& deviceLock() override { return dialog->deviceLock(); }
     std::vector<DeviceEntry>& deviceList() override { return dialog->deviceList(); }
-    void UpdateDeviceEntry(const DeviceEntry& entry, bool success) override {
-      dialog->UpdateDeviceEntry(entry, success);
+    void UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position) override {
+      dialog->UpdateDeviceEntry(entry, success, position);
     }
     BatchPushConfigDlg* dialog = nullptr;
   };

@@ -473,9 +473,11 @@ bool ReadSetElement(JsonCursor& cursor, int depth, SetRequestEntry* out) {
         if (!TakeNull(cursor) && !ReadTextField(cursor, depth + 1, relation.name))
           std::memset(relation.name, 0, sizeof relation.name);
       } else if (key == "x") {
+        out->position_given = true;
         good = ReadInteger(cursor, depth + 1, -32768, 32767, &number) && good;
         out->entry.pos_x = static_cast<std::int16_t>(number);
       } else if (key == "y") {
+        out->position_given = true;
         good = ReadInteger(cursor, depth + 1, -32768, 32767, &number) && good;
         out->entry.pos_y = static_cast<std::int16_t>(number);
       } else if (key == "dis_addrs") {

@@ -22,14 +22,19 @@ struct SetRequestEntry {
   // without one changes the camera's position only: its nodes stay as the camera
   // and the list hold them.
   bool nodes_given = false;
+  // Whether the element has an "x" or a "y" member (null included). An element
+  // with neither changes the camera's nodes only: its position stays as the list
+  // holds it. With one of them alone, the other reads as 0.
+  bool position_given = false;
 };
 
 // The deepest nesting a set body may have (the page's bodies have 6 levels).
 constexpr int kMaxSetBodyDepth = 32;
 
 // The rules of a set element: an object; "dev_addr" a text of 1 to 31 bytes
-// without a NUL; "x" and "y" (absent or null: 0) numbers whose value is an integer
-// of -32768..32767; "dis_addrs" (null: no nodes; absent: nodes not given, see
+// without a NUL; "x" and "y" (null, or one of them absent: 0; both absent:
+// position not given, see position_given) numbers whose value is an integer of
+// -32768..32767; "dis_addrs" (null: no nodes; absent: nodes not given, see
 // nodes_given) an object whose "dis_addr" (absent or null: none) is an array, of
 // which the first four are read,
 // each an object whose "s_addr" is a whole address and whose "pos" (absent or

@@ -1,5 +1,6 @@
 #include "position_service.h"
 
+#include "list_copy.h"
 #include "sdk/sdk_api.h"
 #include "status_readers.h"
 #include "widgets/gb_text.h"
@@ -11,14 +12,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,83 +54,6 @@ std::string CloseList(std::string text) {
     return text;
   }
   return "[]";
-}
-
-// Writes all of data to fd, or what it takes before it would block; false when
-// not all of it was written.
-bool WriteSome(int fd, const char* data, std::size_t size, bool socket) {
-  while (size > 0) {
-    const ssize_t n = socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The most a pipe may hold for a program without special rights
-// (/proc/sys/fs/pipe-max-size), or -1 when it cannot be read.
-long PipeMaxSize() {
-  const int fd = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char text[32] = {};
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (n <= 0) return -1;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return end != text && value > 0 && value <= INT_MAX ? value : -1;
-}
-
-// Writes text and a line end to standard output without ever blocking, or drops
-// it. The descriptor's own open file description is shared with the shell and
-// other programs, so its flags are left alone:
-// - a regular file or block device never holds a writer: written directly;
-// - a socket: sent with MSG_DONTWAIT, a flag of this call alone;
-// - a pipe, terminal or other device: written through a private open file
-//   description of the same object (/proc/self/fd/1) made non-blocking; a pipe
-//   whose free room is less than the text is first grown (up to the system's
-//   limit for a pipe, /proc/sys/fs/pipe-max-size), and gets nothing when it still
-//   has too little room, so that lines are not cut (unless another writer fills
-//   the pipe in between).
-// A reader that has gone makes the write fail (EPIPE; SIGPIPE is ignored by the
-// program, and a pipe without a reader cannot even be opened).
-void EchoToStandardOutput(const std::string& text) {
-  std::string line = text;
-  line += '\n';
-  struct stat status {};
-  if (::fstat(STDOUT_FILENO, &status) != 0) return;
-  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
-    WriteSome(STDOUT_FILENO, line.data(), line.size(), false);
-    return;
-  }
-  if (S_ISSOCK(status.st_mode)) {
-    WriteSome(STDOUT_FILENO, line.data(), line.size(), true);
-    return;
-  }
-  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  bool fits = true;
-  if (S_ISFIFO(status.st_mode)) {
-    int held = 0;
-    int capacity = ::fcntl(fd, F_GETPIPE_SZ);
-    fits = capacity > 0 && ::ioctl(fd, FIONREAD, &held) == 0 && held >= 0;
-    const std::size_t needed = static_cast<std::size_t>(held) + line.size();
-    if (fits && needed > static_cast<std::size_t>(capacity)) {
-      // A list longer than the pipe's room (about 150 cameras with four nodes each
-      // for a pipe of 64 KiB) would never be written even to a reader that keeps
-      // up: the pipe is grown to hold it, within the system's limit.
-      const long limit = PipeMaxSize();
-      if (limit > 0 && needed <= static_cast<std::size_t>(limit)) {
-        const int grown = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(needed));
-        if (grown > 0) capacity = grown;
-      }
-      fits = needed <= static_cast<std::size_t>(capacity);
-    }
-  }
-  if (fits) WriteSome(fd, line.data(), line.size(), false);
-  ::close(fd);
 }
 
 }  // namespace
@@ -232,14 +153,16 @@ std::string DeviceListToJson(const std::vector<DeviceEntry>& devices) {
   return CloseList(std::move(text));
 }
 
-void DeviceListStoreAccess::UpdateDeviceEntry(const DeviceEntry& entry, bool success) {
+void DeviceListStoreAccess::UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position) {
   std::lock_guard<std::mutex> guard(lock_);
   for (DeviceEntry& device : devices_) {
     if (!SameAddress(device.relation.dev_addr, entry.relation.dev_addr)) continue;
     if (success)
       std::memcpy(device.relation.dis_addr, entry.relation.dis_addr, sizeof device.relation.dis_addr);
-    device.pos_x = entry.pos_x;
-    device.pos_y = entry.pos_y;
+    if (position) {
+      device.pos_x = entry.pos_x;
+      device.pos_y = entry.pos_y;
+    }
     return;
   }
 }
@@ -389,6 +312,8 @@ bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
 bool DevicePositionService::start(int port) {
   if (server_.IsRunning()) return false;
   stopping_ = false;
+  copy_ = std::make_unique<ListCopyWriter>();
+  last_copy_counts_ = ListCopyWriter::Counts();
   // New readers: nothing known, nothing read until the first status request.
   readers_ = std::make_unique<StatusReaders>(sdk_, kStatusReaders, status_period_ms_, status_idle_ms_);
   server_.SetPort(port);
@@ -396,6 +321,7 @@ bool DevicePositionService::start(int port) {
                       {"/get_device_list", "/set_device_list", "/get_device_status"}, {"/set_device_list"});
   if (server_.Start()) return true;
   readers_.reset();
+  copy_.reset();
   return false;
 }
 
@@ -407,6 +333,16 @@ void DevicePositionService::stop() {
   server_.Stop();
   // Waits for the status reads in progress.
   readers_.reset();
+  // At most a second for a list being copied to standard output.
+  if (copy_ != nullptr) {
+    copy_->Close();
+    last_copy_counts_ = copy_->counts();
+    copy_.reset();
+  }
+}
+
+ListCopyWriter::Counts DevicePositionService::copyCounts() const {
+  return copy_ != nullptr ? copy_->counts() : last_copy_counts_;
 }
 
 bool DevicePositionService::OnRequest(const WebRequest& request, WebReply& reply, void* user) {
@@ -427,7 +363,7 @@ bool DevicePositionService::Handle(const std::string& path, const std::string& b
                                    std::string* reply) {
   if (path == "/get_device_list") {
     *reply = DeviceListText();
-    EchoToStandardOutput(*reply);
+    if (copy_ != nullptr) copy_->Offer(*reply);
   } else if (path == "/set_device_list") {
     *reply = SetDeviceList(body, status);
     return true;
@@ -481,7 +417,9 @@ std::string DevicePositionService::SetDeviceList(const std::string& body, int* s
       stopped = true;
       return false;
     }
-    if (!request.valid) {
+    // An element that gives neither a position nor nodes would change nothing:
+    // it is named, as a bad one is.
+    if (!request.valid || (!request.nodes_given && !request.position_given)) {
       names.NotApplied(request.name);
       return true;
     }
@@ -503,9 +441,11 @@ std::string DevicePositionService::SetDeviceList(const std::string& body, int* s
     written.push_back(address);
     // An element without nodes moves the camera only: no camera call, and the
     // nodes the camera and the list hold stay, also those another client wrote
-    // after the page that sent this element read them.
+    // after the page that sent this element read them. Likewise an element
+    // without "x" and "y" leaves the position the list holds, also one another
+    // client stored after the page that sent this element read it.
     if (!request.nodes_given) {
-      devices_->UpdateDeviceEntry(entry, false);
+      devices_->UpdateDeviceEntry(entry, false, true);
       return true;
     }
     unsigned int count = 0;
@@ -513,8 +453,14 @@ std::string DevicePositionService::SetDeviceList(const std::string& body, int* s
     // 11 (a node repeats the camera or another node; nothing sent) fails like -1.
     // A camera whose write failed keeps its nodes and still takes its position.
     const bool ok = sdk_.RootSetDeviceDstNode(relation.dev_addr, relation.dis_addr, count) == 0;
-    if (!ok) names.NodesFailed(request.name);
-    devices_->UpdateDeviceEntry(entry, ok);
+    if (!ok && request.position_given) {
+      names.NodesFailed(request.name);
+    } else if (!ok) {
+      // Nodes alone, not written: nothing of the element was applied.
+      names.NotApplied(request.name);
+      return true;
+    }
+    devices_->UpdateDeviceEntry(entry, ok, request.position_given);
     return true;
   });
   if (stopped) {

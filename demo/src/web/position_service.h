@@ -7,11 +7,14 @@
 //                       camera at most once per request) and positions, each
 //                       element of "list" on its own (an element without
 //                       "dis_addrs" takes its position only, with no camera
-//                       call, and the camera keeps its nodes); replies
+//                       call, and the camera keeps its nodes; one without "x"
+//                       and "y" takes its nodes only and keeps its position; one
+//                       with neither is not applied); replies
 //                       {"error_msg": "all
 //                       done", "state": 200} when every element was applied, else
 //                       state 300 with the names of those that were not wholly
-//                       applied (a bad element, an unlisted camera, a camera
+//                       applied (a bad element, an element that gives neither
+//                       a position nor nodes, an unlisted camera, a camera
 //                       written already, a failed write) joined by "," and closed
 //                       by "]" (SetReplyNames), and "nodes_failed" naming in the
 //                       same way those among them whose node write failed while
@@ -33,11 +36,13 @@
 //                       kStatusReaders cameras are silent at once, a count is at
 //                       most a period plus its call's time old (about 5 s).
 //
-// The text of each /get_device_list reply is also written to standard output,
-// without ever blocking the worker: a pipe with less free room than the text is
-// grown first (within the system's limit for a pipe), and when the output still
-// cannot take the whole text at once (a pipe that is full or whose reader has
-// gone), that text is dropped.
+// While the service runs, the text of each /get_device_list reply (the list as
+// the reply has it, over many lines) and a line end are also copied to standard
+// output by a ListCopyWriter: one thread writes each list whole, waiting for the
+// reader as long as it needs, while the worker only hands the text over. A list
+// that finds the writer's small queue full is dropped whole and counted; a
+// reader that has gone costs nothing. stop() gives a list being written at most a
+// second more; only then may it end cut.
 //
 // The paths are compared exactly (query ignored) for every method the server
 // serves (GET, HEAD, POST). Every reply is jsoncpp's styled text, Content-Type
@@ -46,6 +51,7 @@
 
 #include "core/demo_clock.h"
 #include "core/device_store.h"
+#include "list_copy.h"
 #include "position_json.h"
 #include "web_server.h"
 
@@ -67,8 +73,9 @@ class DeviceListAccess {
   virtual std::mutex& deviceLock() = 0;
   virtual std::vector<DeviceEntry>& deviceList() = 0;
   // Applies one entry of a set request (takes the lock itself): in the first
-  // entry of the same address, the four nodes when success, the position always.
-  virtual void UpdateDeviceEntry(const DeviceEntry& entry, bool success) = 0;
+  // entry of the same address, the four nodes when success, the position when
+  // position (the request gave one).
+  virtual void UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position) = 0;
 };
 
 // A plain device list with the dialog's update rule (for the scripted walk and
@@ -77,7 +84,7 @@ class DeviceListStoreAccess : public DeviceListAccess {
  public:
   std::mutex& deviceLock() override { return lock_; }
   std::vector<DeviceEntry>& deviceList() override { return devices_; }
-  void UpdateDeviceEntry(const DeviceEntry& entry, bool success) override;
+  void UpdateDeviceEntry(const DeviceEntry& entry, bool success, bool position) override;
   // Appends one entry under the lock.
   void Append(const DeviceEntry& entry);
   std::vector<DeviceEntry> Copy();
@@ -178,9 +185,15 @@ class DevicePositionService {
   // Stops serving (on the caller's thread; blocks). A set being handled starts no
   // further camera write: it ends after the write in progress, leaves the
   // elements after it unapplied and gets 503 (or its connection is closed). No
-  // status read starts either. Returns within about a second of the end of the
-  // camera calls in progress.
+  // status read starts either. Lists waiting to be copied to standard output are
+  // dropped, and one being copied gets at most a second more. Returns within
+  // about a second of the end of the camera calls in progress.
   void stop();
+  // The lists copied to standard output since the last start(): written whole,
+  // dropped whole (a full queue, a reader gone, the close), cut (a reader gone
+  // or the close while one was being written). Call it from the thread that
+  // calls start() and stop().
+  ListCopyWriter::Counts copyCounts() const;
   bool isRunning() const { return server_.IsRunning(); }
 
   CWebServer& server() { return server_; }
@@ -202,6 +215,9 @@ class DevicePositionService {
   int status_period_ms_ = kStatusPeriodMs;
   int status_idle_ms_ = kStatusIdleMs;
   std::unique_ptr<StatusReaders> readers_;
+  // The copy of the lists on standard output, from start() to stop().
+  std::unique_ptr<ListCopyWriter> copy_;
+  ListCopyWriter::Counts last_copy_counts_;
   CWebServer server_;
   // Set by stop() before the server stops, cleared by start(): a set looks at it
   // before each element.
