@@ -537,7 +537,7 @@ TEST_F(WebServiceTest, ReplyNamesReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Reply reply = Post(port, "/set_device_list",
-                             R"({"list":[{"dev_addr":"127.0.0.2"},{"dev_addr":")" + c.dev_addr +
+                             R"({"list":[{"dev_addr":"127.0.0.2","x":1},{"dev_addr":")" + c.dev_addr +
                                  R"(","x":1},{"dev_addr":"10.0.0.1"}]})");
     Json::Value root;
     ASSERT_TRUE(ReadsBack(reply.body, &root)) << reply.body;

@@ -478,7 +478,9 @@ std::string PositionOf(int port, const std::string& address) {
 // position is named and changes nothing; one with "x" alone reads "y" as 0.
 TEST(SetWithoutPosition, KeepsThePosition) {
   Harness harness;
-  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT));
+  Harness::Limits limits;
+  limits.copy_pipe = true;  // the lists' copies apart from the harness's lines
+  ASSERT_TRUE(harness.Start(KXDEMO_WEB_ROOT, {}, limits));
   const int port = harness.port();
   Reply reply = PostSet(port, R"({"list":[{"dev_addr":"127.0.0.3","x":40,"y":50}]})", "127.0.0.1");
   ASSERT_NE(reply.body.find("all done"), std::string::npos) << reply.body;
@@ -491,7 +493,7 @@ TEST(SetWithoutPosition, KeepsThePosition) {
   const std::vector<Case> cases = {
       {"nodes alone", R"({"dev_addr":"127.0.0.3","name":"","dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.9","pos":1}],"time":60}})",
        "all done", "40,50"},
-      {"neither", R"({"dev_addr":"127.0.0.3","name":""})", ""error_msg" : "127.0.0.3]"", "40,50"},
+      {"neither", R"({"dev_addr":"127.0.0.3","name":""})", R"("error_msg" : "127.0.0.3]")", "40,50"},
       {"x alone", R"({"dev_addr":"127.0.0.3","x":7})", "all done", "7,0"},
   };
   for (const Case& c : cases) {
