@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a known direction.
     if (request.name != "#" + std::to_string(place) && !IsWholeAddressText(request.name)) __builtin_trap();
     if (!request.valid) return true;
+    // An element without "x" and "y" carries no position of its own.
+    if (!request.position_given && (entry.pos_x != 0 || entry.pos_y != 0)) __builtin_trap();
     for (const KX_DEVICE_DST_NODE& node : entry.relation.dis_addr) {
       if (node.s_addr[sizeof node.s_addr - 1] != '\0' || node.pos > 2) __builtin_trap();
       if (node.s_addr[0] != '\0' && !IsWholeAddressText(node.s_addr)) __builtin_trap();
