@@ -24,8 +24,9 @@
 //           standard output since the service started (ListCopyWriter::Counts)
 // It stops the service and exits 0 at the end of its input. The service itself
 // copies each /get_device_list reply to standard output, between these lines (a
-// line is printed before or after a list, never inside one; with --out-fd the
-// lists alone go to standard output). SIGPIPE is ignored, and
+// line is printed before or after a list, never inside one, and the answer to a
+// command after the lists answered before it, when the reader keeps up; with
+// --out-fd the lists alone go to standard output). SIGPIPE is ignored, and
 // /dev/null opened onto a standard descriptor closed at start, as in the window
 // program.
 #include "core/broken_pipe.h"
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
 
   std::string command;
   while (std::getline(std::cin, command)) {
+    // On a shared standard output, each answer comes after the copies of the
+    // lists answered before the command (for a reader that keeps up).
+    if (g_out == stdout) service.waitCopies(2000);
     if (command == "stop") {
       const auto begin = std::chrono::steady_clock::now();
       service.stop();

@@ -46,6 +46,7 @@ void ListCopyWriter::Close() {
     }
   }
   changed_.notify_one();
+  idle_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -63,12 +64,23 @@ void ListCopyWriter::Run() {
       if (queue_.empty()) return;  // closing, nothing left
       text = std::move(queue_.front());
       queue_.pop_front();
+      writing_ = true;
     }
     text += '\n';
     const Written written = WriteWhole(text);
-    std::lock_guard<std::mutex> guard(lock_);
-    ++(written == Written::kWhole ? counts_.written : written == Written::kNone ? counts_.dropped : counts_.cut);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ++(written == Written::kWhole ? counts_.written : written == Written::kNone ? counts_.dropped : counts_.cut);
+      writing_ = false;
+    }
+    idle_.notify_all();
   }
+}
+
+bool ListCopyWriter::WaitIdle(int timeout_ms) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return idle_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                        [this] { return queue_.empty() && !writing_; });
 }
 
 bool ListCopyWriter::WaitForRoom(int fd) {

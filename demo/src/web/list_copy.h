@@ -47,6 +47,9 @@ class ListCopyWriter {
   // Queues text to be written; never blocks beyond a short lock. False when the
   // queue was full (or the writer closed): the text was dropped and counted.
   bool Offer(std::string text);
+  // Waits until every text offered so far has been written or dropped, or for
+  // timeout_ms; false when that time ran out first.
+  bool WaitIdle(int timeout_ms);
   // Stops the thread (blocks for at most about kCloseGraceMs): texts not begun
   // are dropped and counted, the one being written gets up to kCloseGraceMs more
   // and is cut after that. Safe to call more than once.
@@ -73,6 +76,8 @@ class ListCopyWriter {
   mutable std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;
+  bool writing_ = false;  // a text taken from the queue is being written
+  std::condition_variable idle_;
   bool closing_ = false;
   std::chrono::steady_clock::time_point deadline_;
   Counts counts_;

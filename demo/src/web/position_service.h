@@ -194,6 +194,10 @@ class DevicePositionService {
   // or the close while one was being written). Call it from the thread that
   // calls start() and stop().
   ListCopyWriter::Counts copyCounts() const;
+  // Waits until every list handed to the copy so far has been written or
+  // dropped, or for timeout_ms (false then); true at once when stopped. Same
+  // thread as copyCounts().
+  bool waitCopies(int timeout_ms) { return copy_ == nullptr || copy_->WaitIdle(timeout_ms); }
   bool isRunning() const { return server_.IsRunning(); }
 
   CWebServer& server() { return server_; }
