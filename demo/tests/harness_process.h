@@ -186,15 +186,17 @@ class Harness {
     copy_ = -1;
   }
 
-  // "copies": the lists written whole, dropped and cut so far, {-1, -1, -1} when
+  // "copies": the lists written whole, dropped and cut so far, and the
+  // milliseconds the stop waited for the copy (-1 before the stop); all -1 when
   // it did not answer.
   std::vector<long> Copies() {
     Send("copies");
     const std::string line = WaitLine("copies ", 10000);
-    long written = -1, dropped = -1, cut = -1;
-    if (std::sscanf(line.c_str(), "copies written %ld dropped %ld cut %ld", &written, &dropped, &cut) != 3)
-      return {-1, -1, -1};
-    return {written, dropped, cut};
+    long written = -1, dropped = -1, cut = -1, close = -1;
+    if (std::sscanf(line.c_str(), "copies written %ld dropped %ld cut %ld close %ld", &written, &dropped, &cut,
+                    &close) != 4)
+      return {-1, -1, -1, -1};
+    return {written, dropped, cut, close};
   }
 
   // Whether the process runs (it is not reaped here: Finish gives its status).

@@ -20,8 +20,9 @@
 //   hwm     prints "VmHWM N VmRSS N", the process's peak and current resident
 //           memory in KiB
 //   statuses  prints "statuses N", the number of status calls made so far
-//   copies  prints "copies written N dropped N cut N", the lists copied to
-//           standard output since the service started (ListCopyWriter::Counts)
+//   copies  prints "copies written N dropped N cut N close N", the lists copied
+//           to standard output since the service started and the milliseconds
+//           the stop waited for the copy (-1 before it; ListCopyWriter::Counts)
 // It stops the service and exits 0 at the end of its input. The service itself
 // copies each /get_device_list reply to standard output, between these lines (a
 // line is printed before or after a list, never inside one, and the answer to a
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     } else if (command == "copies") {
       const ListCopyWriter::Counts copies = service.copyCounts();
       Print("copies written " + std::to_string(copies.written) + " dropped " + std::to_string(copies.dropped) +
-            " cut " + std::to_string(copies.cut));
+            " cut " + std::to_string(copies.cut) + " close " + std::to_string(copies.close_ms));
     } else if (!command.empty()) {
       std::fprintf(stderr, "service_harness: unknown command %s\n", command.c_str());
     }

@@ -11,6 +11,7 @@
 #include "demo_fakes.h"
 #include "harness_process.h"
 #include "http_exchange.h"
+#include "sanitized.h"
 #include "web/position_service.h"
 
 #include <gtest/gtest.h>
@@ -346,11 +347,17 @@ TEST(DeviceListEcho, OutputNeverRead) {
   const long stop = harness.Stop();
   const std::vector<long> copies = harness.Copies();
   const CopiesRead read = SplitCopies(ReadCopies(harness.copy_fd(), 65536, 0, 500), 20);
-  std::printf("output never read: 60 lists, the slowest %ld ms; status %ld ms; stop %ld ms; the service wrote "
-              "%ld, dropped %ld, cut %ld; read afterwards: %d lists, %d whole, then %zu bytes\n",
-              slowest, status_took, stop, copies[0], copies[1], copies[2], read.lists, read.whole, read.rest.size());
+  std::printf("output never read: 60 lists, the slowest %ld ms; status %ld ms; stop %ld ms, of which %ld ms for "
+              "the copy; the service wrote %ld, dropped %ld, cut %ld; read afterwards: %d lists, %d whole, then "
+              "%zu bytes\n",
+              slowest, status_took, stop, copies[3], copies[0], copies[1], copies[2], read.lists, read.whole,
+              read.rest.size());
   EXPECT_GE(stop, 0);
-  EXPECT_LT(stop, 1500);
+  // The list being written gets 1 s; the rest of the stop is the server's and the
+  // readers' own, which a sanitizer slows down on a busy machine.
+  EXPECT_GE(copies[3], 0);
+  EXPECT_LT(copies[3], 1500);
+  EXPECT_LT(stop, kSanitized ? 10000 : 1500);
   EXPECT_EQ(copies[2], 1) << "no list was being written at the close; nothing was tested";
   EXPECT_GE(read.lists, 1);
   EXPECT_EQ(read.whole, read.lists) << read.first_bad;

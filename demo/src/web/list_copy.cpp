@@ -36,9 +36,12 @@ bool ListCopyWriter::Offer(std::string text) {
 }
 
 void ListCopyWriter::Close() {
+  const auto begin = std::chrono::steady_clock::now();
+  bool first = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (!closing_) {
+      first = true;
       closing_ = true;
       deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseGraceMs);
       counts_.dropped += queue_.size();
@@ -48,6 +51,11 @@ void ListCopyWriter::Close() {
   changed_.notify_one();
   idle_.notify_all();
   if (thread_.joinable()) thread_.join();
+  if (first) {
+    std::lock_guard<std::mutex> guard(lock_);
+    counts_.close_ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+  }
 }
 
 ListCopyWriter::Counts ListCopyWriter::counts() const {

@@ -59,6 +59,7 @@ class ListCopyWriter {
     std::uint64_t written = 0;  // written whole
     std::uint64_t dropped = 0;  // never begun: queue full, reader gone, closed
     std::uint64_t cut = 0;      // begun and not ended: reader gone, or the close
+    long close_ms = -1;         // how long Close() waited for the thread (-1: not closed)
   };
   Counts counts() const;
 
