@@ -353,11 +353,12 @@ TEST(DeviceListEcho, OutputNeverRead) {
               slowest, status_took, stop, copies[3], copies[0], copies[1], copies[2], read.lists, read.whole,
               read.rest.size());
   EXPECT_GE(stop, 0);
-  // The list being written gets 1 s; the rest of the stop is the server's and the
-  // readers' own, which a sanitizer slows down on a busy machine.
+  // The list being written gets 1 s. Under a sanitizer on a busy machine the
+  // threads wait long for a core (several seconds seen under ThreadSanitizer
+  // beside two busy loops on two cores): only a stop that hangs is caught there.
   EXPECT_GE(copies[3], 0);
-  EXPECT_LT(copies[3], 1500);
-  EXPECT_LT(stop, kSanitized ? 10000 : 1500);
+  EXPECT_LT(copies[3], kSanitized ? 15000 : 1500);
+  EXPECT_LT(stop, kSanitized ? 15000 : 1500);
   EXPECT_EQ(copies[2], 1) << "no list was being written at the close; nothing was tested";
   EXPECT_GE(read.lists, 1);
   EXPECT_EQ(read.whole, read.lists) << read.first_bad;
