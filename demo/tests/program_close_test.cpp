@@ -274,7 +274,8 @@ TEST(SignalClose, EndsTheProgramWithinTwoSecondsWhateverThePushDialogSays) {
     std::printf("%s: %s %lld ms after SIGTERM, %s %d\n", c.name, ended ? "ended" : "still running",
                 static_cast<long long>(took), WIFSIGNALED(status) ? "signal" : "exit status",
                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-    ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(ended) << "still running 5 s after SIGTERM";
+    if (!ended) continue;
     EXPECT_LT(took, 2000);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << output << err;
