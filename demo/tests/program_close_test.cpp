@@ -13,6 +13,7 @@
 #include "core/program_close.h"
 #include "no_paint.h"
 #include "qt_wait.h"
+#include "sanitized.h"
 #include "thread_fs_user.h"
 #include "widgets/ui_prompts.h"
 
@@ -114,9 +115,13 @@ TEST(SignalCloseChild, PushDialogOpen) {
   ASSERT_TRUE(closer.installed());
   bed.window->initialise();
   bed.window->onDeviceFound(MakeRelation("10.0.0.1", "m1", "ivs", "UUID"));
+  // The dialog's node read waits until the dialog is up: the loader's result is
+  // then handed to the window's thread after everything the opening queued there
+  // (ThreadSanitizer cannot see Qt's own locks on that queue).
+  bed.sdk.Hold({"10.0.0.1"});
   bool ready = false;
   QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&ready] {
+  QObject::connect(&watch, &QTimer::timeout, [&ready, &bed] {
     if (ready) return;
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -124,6 +129,7 @@ TEST(SignalCloseChild, PushDialogOpen) {
       return;
     }
     auto* dialog = qobject_cast<BatchPushConfigDlg*>(modal);
+    if (dialog != nullptr && bed.sdk.Held()) bed.sdk.Release();
     auto* web = dialog != nullptr ? dialog->findChild<QPushButton*>(QStringLiteral("id1127")) : nullptr;
     if (web == nullptr || !web->isEnabled()) return;
     ready = true;
@@ -214,7 +220,7 @@ void ReadRest(int fd, int wait_ms, std::string* text) {
 // so the close writes nothing; (b) its folder cannot be written, so the write
 // fails. Either way the process ends within 2 s with status 0 after the four
 // closing lines, "config.txt" keeps its bytes, and the close's message is on
-// standard error and in the connection log.
+// standard error and in the connection log. (Under a sanitizer: within 6 s.)
 TEST(SignalClose, EndsTheProgramWithinTwoSecondsWhateverThePushDialogSays) {
   if (!qEnvironmentVariableIsEmpty(kChildVariable)) GTEST_SKIP();
   struct Case {
@@ -227,6 +233,9 @@ TEST(SignalClose, EndsTheProgramWithinTwoSecondsWhateverThePushDialogSays) {
       {"(b) a folder that cannot be written at the close", 0644, "保存设备位置失败: "},
   };
   const std::string stored = R"({"devicePosList":[{"ip":"10.0.0.1","x":5,"y":6}]})";
+  // The program's 2 s; a sanitizer's process is several times slower, at its
+  // exit too (a hang is for ever either way).
+  const qint64 kLimitMs = kSanitized ? 6000 : 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir folder;
@@ -260,7 +269,7 @@ TEST(SignalClose, EndsTheProgramWithinTwoSecondsWhateverThePushDialogSays) {
     }
     const qint64 signalled = NowMs();
     ::kill(pid, SIGTERM);
-    bool ended = Reap(pid, 5000, &status);
+    bool ended = Reap(pid, kLimitMs + 3000, &status);
     const qint64 took = NowMs() - signalled;
     if (!ended) {
       ::kill(pid, SIGKILL);
@@ -274,9 +283,9 @@ TEST(SignalClose, EndsTheProgramWithinTwoSecondsWhateverThePushDialogSays) {
     std::printf("%s: %s %lld ms after SIGTERM, %s %d\n", c.name, ended ? "ended" : "still running",
                 static_cast<long long>(took), WIFSIGNALED(status) ? "signal" : "exit status",
                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-    EXPECT_TRUE(ended) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(ended) << "still running " << kLimitMs + 3000 << " ms after SIGTERM";
     if (!ended) continue;
-    EXPECT_LT(took, 2000);
+    EXPECT_LT(took, kLimitMs);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << output << err;
     EXPECT_NE(output.find("On Closing\nSearch Stoped\nUnLogin All Devices\nSDk CleanUp\n"), std::string::npos)
@@ -335,7 +344,7 @@ TEST(SignalClose, EndsAModalWidgetThatADoneOpens) {
   const qint64 took = NowMs() - signalled;
   program_close::End();
   std::printf("window closed %lld ms after the signal's close began\n", static_cast<long long>(took));
-  EXPECT_LT(took, 2000);
+  EXPECT_LT(took, kSanitized ? 6000 : 2000);
   EXPECT_NE(out.str().find("SDk CleanUp"), std::string::npos);
 }
 
