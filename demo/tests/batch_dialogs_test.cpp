@@ -15,6 +15,7 @@
 #include "widgets/ip_address_edit.h"
 #include "layout_fit.h"
 #include "app/main_window.h"
+#include "thread_fs_user.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -35,6 +36,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1194,6 +1198,57 @@ TEST(UpgradeDialog, IniPollFilterAndClose) {
   EXPECT_EQ(f.sdk.Count("RootUpdate"), 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(list->text(0, 4), U("正在升级！"));
+}
+
+// A firmware path that cannot be stored, in a folder that cannot be written or
+// cut by a file size limit as by a full disk, is shown all the same, and a
+// message names "update_file_path.ini" and the reason; the file keeps the path
+// stored before, and no temporary file is left.
+TEST(UpgradeDialog, PathNotStoredSaysSoAndTheFileKeepsTheOldPath) {
+  enum Failure { kFolderNotWritable, kWriteCut };
+  for (const Failure failure : {kFolderNotWritable, kWriteCut}) {
+    SCOPED_TRACE(failure == kWriteCut ? "write cut" : "folder not writable");
+    UpgradeDialogFixture f;
+    {
+      QFile ini(f.ini);
+      ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+      ini.write("/fw/old.bin");
+    }
+    auto d = f.Make({"A"});
+    d->pollTimer().stop();
+    ASSERT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QStringLiteral("/fw/old.bin"));
+    f.prompts.open_result = QStringLiteral("/fw/new-firmware-image.bin");
+    const std::string folder = f.dir.path().toStdString();
+    if (failure == kWriteCut) {
+      FileSizeLimit limit(4);
+      Find<QPushButton>(d.get(), "id1066")->click();
+    } else {
+      ::chmod(folder.c_str(), 0555);
+      ThreadFsUser nobody(65534, 65534);
+      const std::string probe = folder + "/probe";
+      const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        ::chmod(folder.c_str(), 0700);
+        GTEST_SKIP() << "this process can write into any folder";
+      }
+      Find<QPushButton>(d.get(), "id1066")->click();
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(Find<QLineEdit>(d.get(), "id1106")->text(), QStringLiteral("/fw/new-firmware-image.bin"));
+    QFile ini(f.ini);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), QByteArray("/fw/old.bin"));
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("update_file_path.ini")});
+    ASSERT_EQ(f.prompts.messages.size(), 1u);
+    const QString named = U("保存升级文件路径失败: ") + f.ini + U("（");
+    EXPECT_TRUE(f.prompts.messages[0].text.startsWith(named)) << f.prompts.messages[0].text.toStdString();
+    EXPECT_GT(f.prompts.messages[0].text.size(), named.size() + 1);
+    EXPECT_EQ(f.prompts.messages[0].caption, U("提示"));
+    d->reject();
+  }
 }
 
 const QStringList kThree = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),

@@ -3,6 +3,7 @@
 #include "demo_fakes.h"
 #include "core/demo_settings.h"
 #include "batch/web_position_service.h"
+#include "thread_fs_user.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -298,7 +300,12 @@ TEST(WebPositionDialog, FailedWriteLeavesTheOldFile) {
     }
     EXPECT_EQ(ReadConfig(), kFourPositions);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromUtf8("保存设备位置失败")});
+    // The message names the file and the reason.
+    const QStringList messages = prompts.MessageTexts();
+    ASSERT_EQ(messages.size(), 1);
+    const QString named = QString::fromUtf8("保存设备位置失败: ") + QDir(dir.path()).absoluteFilePath("config.txt") +
+                          QString::fromUtf8("（");
+    EXPECT_TRUE(messages[0].startsWith(named) && messages[0].size() > named.size() + 1) << messages[0].toStdString();
     QDir::setCurrent(old);
   }
 }
@@ -413,7 +420,7 @@ TEST(WebPositionDialog, CloseDuringAStatusRequest) {
 }
 
 // Three cameras stored; the dialog lists one, 127.0.0.2, and is opened and closed.
-// A "config.txt" it cannot use keeps its bytes in a file of its own beside it,
+// A "config.txt" it read whole and cannot use keeps its bytes in a file of its own beside it,
 // named from the clock ("-2" when that name is taken, which is left as it was),
 // and one message at the opening names that file; the close then writes the
 // dialog's camera as usual. A byte order mark and "devicePosList":null load as
@@ -429,21 +436,18 @@ TEST(WebPositionDialog, ConfigItCannotUseIsKeptAside) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool unreadable;   // the file's mode keeps this thread from reading it
     bool name_taken;   // a file of the kept name is there already
     QString kept;      // where the bytes go; empty: nothing is kept aside
     Saved saved;       // "config.txt" after the close
   };
   const std::vector<Case> cases = {
-      {"cut short", three.substr(0, three.size() - 2), false, false, stamp, listed_only},
-      {"missing comma", no_comma, false, false, stamp, listed_only},
-      {"top-level array", R"([{"ip":"127.0.0.2","x":10,"y":20}])", false, false, stamp, listed_only},
-      {"kept name taken", "{", false, true, stamp + "-2", listed_only},
-      {"byte order mark", "\xEF\xBB\xBF" + three, false, false, QString(),
+      {"cut short", three.substr(0, three.size() - 2), false, stamp, listed_only},
+      {"missing comma", no_comma, false, stamp, listed_only},
+      {"top-level array", R"([{"ip":"127.0.0.2","x":10,"y":20}])", false, stamp, listed_only},
+      {"kept name taken", "{", true, stamp + "-2", listed_only},
+      {"byte order mark", "\xEF\xBB\xBF" + three, false, QString(),
        {{"127.0.0.2", 10, 20}, {"127.0.0.3", 30, 40}, {"127.0.0.4", 50, 60}}},
-      {"null", R"({"devicePosList":null})", false, false, QString(), listed_only},
-      // Last: a thread that may read any file skips the test from here.
-      {"unreadable", three, true, false, stamp, listed_only},
+      {"null", R"({"devicePosList":null})", false, QString(), listed_only},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,15 +468,6 @@ TEST(WebPositionDialog, ConfigItCannotUseIsKeptAside) {
     {
       BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
       dialog.addPushAddress("127.0.0.2");
-      std::unique_ptr<UnreadableConfig> unreadable;
-      if (c.unreadable) {
-        unreadable = std::make_unique<UnreadableConfig>(dir.path());
-        if (!unreadable->holds()) {
-          unreadable.reset();
-          QDir::setCurrent(old);
-          GTEST_SKIP() << "this thread can read a file of mode 000";
-        }
-      }
       dialog.initialise();
       auto* button = dialog.findChild<QPushButton*>("id1127");
       ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
@@ -499,6 +494,205 @@ TEST(WebPositionDialog, ConfigItCannotUseIsKeptAside) {
     }
     QDir::setCurrent(old);
   }
+}
+
+// The file's owner, group and mode, and the content it is read to hold.
+struct FileState {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+};
+
+FileState StateOf(const char* path) {
+  struct stat file {};
+  ::stat(path, &file);
+  return FileState{file.st_uid, file.st_gid, static_cast<mode_t>(file.st_mode & 07777)};
+}
+
+// Whether a process of uid and gid alone (no further groups) reads path whole and
+// finds expected: a child that drops to that user and reads it with plain system
+// calls, as the opening of that user's program does.
+bool ReadableAs(uid_t uid, gid_t gid, const std::string& path, const std::string& expected) {
+  // Everything the child needs is made before fork(): between fork() and _exit()
+  // only async-signal-safe calls.
+  std::vector<char> buffer(expected.size() + 1);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, gid, gid, gid) != 0 ||
+        ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+      ::_exit(2);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) ::_exit(3);
+    std::size_t got = 0;
+    for (ssize_t n; got < buffer.size() && (n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    ::close(fd);
+    ::_exit(got == expected.size() && std::memcmp(buffer.data(), expected.data(), got) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Run as root (as a first try often is), the dialog's close replaces a
+// "config.txt" of another user, mode 0600, with new positions: the new file has
+// that user's uid, gid and mode, and that user's opening reads it. A process that
+// may not give a file to that user (here the window's thread as "nobody", without
+// root's file rights) does not replace it: the file keeps its bytes and owner, no
+// temporary file is left, and the message names the file and the owner.
+TEST(WebPositionDialog, ReplacedConfigKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a file of another user";
+  constexpr uid_t kUid = 12345;
+  constexpr gid_t kGid = 12346;
+  struct Case {
+    const char* name;
+    bool as_nobody;  // the closing thread may not give files away
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"root keeps the owner", false, 0600}, Case{"nobody may not", true, 0644}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ::chmod(dir.path().toStdString().c_str(), 0777);
+    WriteConfig(kFourPositions);
+    ASSERT_EQ(::chown("config.txt", kUid, kGid), 0);
+    ASSERT_EQ(::chmod("config.txt", c.mode), 0);
+    NodeSdk sdk;
+    RecordingPrompts prompts;
+    DemoSettings settings;
+    FixedClock clock;
+    WebPositionService web(sdk);
+    {
+      std::unique_ptr<ThreadFsUser> nobody;
+      if (c.as_nobody) nobody = std::make_unique<ThreadFsUser>(65534, 65534);
+      BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+      for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        dialog.addPushAddress(address);
+      dialog.initialise();
+      auto* button = dialog.findChild<QPushButton*>("id1127");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+      DeviceEntry moved{};
+      std::strcpy(moved.relation.dev_addr, "127.0.0.3");
+      moved.pos_x = 300;
+      moved.pos_y = 400;
+      dialog.UpdateDeviceEntry(moved, false);  // so the new file differs
+      dialog.show();
+      dialog.close();
+    }
+    const FileState after = StateOf("config.txt");
+    const std::string bytes = ReadConfig();
+    std::printf("%s: config.txt uid %u gid %u mode %04o, %s\n", c.name, static_cast<unsigned>(after.uid),
+                static_cast<unsigned>(after.gid), static_cast<unsigned>(after.mode),
+                bytes == kFourPositions ? "unchanged" : "replaced");
+    EXPECT_EQ(after.uid, kUid);
+    EXPECT_EQ(after.gid, kGid);
+    EXPECT_EQ(after.mode, c.mode);
+    EXPECT_EQ(Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)),
+              std::vector<std::string>{"config.txt"});
+    const std::vector<std::string> messages = Texts(prompts.MessageTexts());
+    if (!c.as_nobody) {
+      EXPECT_NE(bytes, kFourPositions);
+      EXPECT_EQ(std::get<1>(SavedPositions()[1]), 300);
+      EXPECT_TRUE(messages.empty());
+      EXPECT_TRUE(ReadableAs(kUid, kGid, dir.filePath("config.txt").toStdString(), bytes))
+          << "the owner cannot read the new file";
+    } else {
+      EXPECT_EQ(bytes, kFourPositions);
+      ASSERT_EQ(messages.size(), 1u);
+      const std::string named = "保存设备位置失败: " + dir.filePath("config.txt").toStdString() + "（";
+      EXPECT_EQ(messages[0].compare(0, named.size(), named), 0) << messages[0];
+      EXPECT_NE(messages[0].find("uid 12345、gid 12346"), std::string::npos) << messages[0];
+    }
+    QDir::setCurrent(old);
+  }
+}
+
+// An opening that may not read "config.txt" (EACCES) leaves it where it is, with
+// its bytes, owner and mode: the opening names the file and the missing
+// permission (on standard error too), and the close writes nothing and says so.
+TEST(WebPositionDialog, ConfigItMayNotReadStaysAndIsNotWritten) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  WriteConfig(kFourPositions);
+  NodeSdk sdk;
+  RecordingPrompts prompts;
+  DemoSettings settings;
+  FixedClock clock;
+  clock.now = LocalTime{2024, 1, 2, 3, 4, 5, 6};
+  WebPositionService web(sdk);
+  std::string err;
+  {
+    BatchPushConfigDlg dialog(sdk, prompts, settings, clock, web);
+    dialog.addPushAddress("127.0.0.2");
+    UnreadableConfig unreadable(dir.path());
+    if (!unreadable.holds()) {
+      QDir::setCurrent(old);
+      GTEST_SKIP() << "this thread can read a file of mode 000";
+    }
+    testing::internal::CaptureStderr();
+    dialog.initialise();
+    err = testing::internal::GetCapturedStderr();
+    auto* button = dialog.findChild<QPushButton*>("id1127");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    dialog.show();
+    dialog.close();
+  }
+  const std::vector<std::string> files =
+      Texts(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name));
+  const std::vector<std::string> messages = Texts(prompts.MessageTexts());
+  std::printf("files after the close: %zu; config.txt mode %04o; messages: %zu\n", files.size(),
+              static_cast<unsigned>(StateOf("config.txt").mode), messages.size());
+  EXPECT_EQ(files, std::vector<std::string>{"config.txt"});
+  EXPECT_EQ(StateOf("config.txt").mode, 0u);
+  ::chmod("config.txt", 0600);
+  EXPECT_EQ(ReadConfig(), kFourPositions);
+  ASSERT_EQ(messages.size(), 2u);
+  const std::string opening = "config.txt 没有读取权限（" + std::string(std::strerror(EACCES)) + "; owner uid ";
+  EXPECT_EQ(messages[0].compare(0, opening.size(), opening), 0) << messages[0];
+  EXPECT_NE(messages[0].find("mode 0000"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("），原文件保留；关闭时不写入设备位置"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], "设备位置未保存: config.txt 没有读取权限");
+  EXPECT_NE(err.find(messages[0]), std::string::npos) << err;
+  QDir::setCurrent(old);
+}
+
+// The newest kept file is the one modified last, among the regular files whose
+// names are exactly of the kept form: a later time in the name (a clock set back
+// since) does not win, and neither do names of another form, however late they
+// sort or however new they are.
+TEST(WebPositionDialog, NewestKeptIsTheLastModifiedOfTheKeptForm) {
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  const timespec base{1700000000, 0};
+  struct File {
+    const char* name;
+    int age_s;  // modified this long before the newest
+  };
+  const std::vector<File> files = {
+      {"config.txt.unreadable-20240102-030405", 100},   // a later stamp, modified earlier
+      {"config.txt.unreadable-20231231-235959", 10},
+      {"config.txt.unreadable-20231231-235959-2", 0},   // the newest
+      {"config.txt.unreadable-zzzzzzzzzzzzzzz", -50},   // junk: not of the kept form
+      {"config.txt.unreadable-20991231-235959x", -50},
+      {"config.txt.unreadable-20991231-235959-02", -50},
+      {"config.txt.unreadable-20991231-235959-1", -50},
+      {"config.txt.unreadable-2099123-2359590", -50},
+  };
+  for (const File& f : files) {
+    std::ofstream(f.name, std::ios::binary) << "kept";
+    const timespec when{base.tv_sec - f.age_s, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, f.name, times, 0), 0);
+  }
+  // A folder of the kept form, newer than all, is no kept file.
+  ASSERT_TRUE(QDir().mkdir("config.txt.unreadable-20991231-235959"));
+  const std::string newest = DevicePositionService::newestKept();
+  std::printf("newest kept: %s\n", newest.c_str());
+  EXPECT_EQ(newest, "config.txt.unreadable-20231231-235959-2");
+  QDir::setCurrent(old);
 }
 
 // A "config.txt" it cannot use in a folder that cannot be written cannot be kept

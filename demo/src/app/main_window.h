@@ -62,6 +62,7 @@ class CkxBaylaneTestDlg : public QDialog {
   // Seams to set before initialise(): the connection log's file and where the
   // close messages go (standard output when none).
   void setConnectionLogPath(const std::string& path) { log_ = ConnectionLog(path); }
+  const std::string& connectionLogPath() const { return log_.Path(); }
   void setOutput(std::ostream* out) { out_ = out; }
 
   // Window start: lists, SDK set-up, adapter binding, the query thread, the

@@ -1,6 +1,7 @@
 #include "signal_close.h"
 
 #include "core/job_owner.h"
+#include "core/program_close.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -64,13 +65,15 @@ void DrainPipe() {
 void EndModalDialogs(CkxBaylaneTestDlg* window) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal != nullptr && modal != window) {
+    // The next step is armed first: a modal widget that this done() opens (and
+    // waits for in a loop of its own) is then the next one ended. Otherwise the
+    // dialog's exec() returns first; then the next one, or the window.
+    QTimer::singleShot(100, window, [window] { EndModalDialogs(window); });
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->done(QDialog::Rejected);
     } else {
       modal->close();
     }
-    // The dialog's exec() returns first; then the next one, or the window.
-    QTimer::singleShot(100, window, [window] { EndModalDialogs(window); });
     return;
   }
   window->close();
@@ -79,6 +82,9 @@ void EndModalDialogs(CkxBaylaneTestDlg* window) {
 }  // namespace
 
 void CloseOnSignal(CkxBaylaneTestDlg* window) {
+  // From now on nothing asks the user: what a dialog would say on its way out
+  // goes to standard error and the connection log.
+  program_close::Begin(window->connectionLogPath());
   // Every job of every window and dialog first, directly: each stops before its
   // next camera, and nothing it reports from now on is shown.
   JobOwner::StopAll();
@@ -113,6 +119,7 @@ SignalCloser::SignalCloser(CkxBaylaneTestDlg* window) {
 
 SignalCloser::~SignalCloser() {
   if (notifier_ == nullptr) return;
+  if (closing_) program_close::End();
   sigaction(SIGINT, &g_old_int, nullptr);
   sigaction(SIGTERM, &g_old_term, nullptr);
   delete notifier_;

@@ -4,6 +4,7 @@
 #include "core/demo_clock.h"
 #include "core/demo_constants.h"
 #include "core/heartbeat_type.h"
+#include "core/program_close.h"
 #include "widgets/gb_text.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
@@ -242,8 +243,16 @@ void BatchPushConfigDlg::initialise() {
     std::fflush(stderr);
     prompts_.Message(this, text, app);
   };
+  const std::string not_permitted = service_.notPermittedReason();
   const std::string not_read = service_.notReadReason();
-  if (!not_read.empty()) {
+  if (!not_permitted.empty()) {
+    // Its owner's file: it stays as it is, and the close does not replace it with
+    // what this opening could not load.
+    keep_file_ = true;
+    close_note_ = U("设备位置未保存: ") + config + U(" 没有读取权限");
+    tell(config + U(" 没有读取权限（") + QString::fromLocal8Bit(not_permitted.c_str()) +
+         U("），原文件保留；关闭时不写入设备位置"));
+  } else if (!not_read.empty()) {
     // The file may be whole: it stays where it is, and the close does not write
     // over it with what this opening could not load.
     keep_file_ = true;
@@ -414,12 +423,24 @@ void BatchPushConfigDlg::done(int result) {
     loader_.Stop();
     stopWorker();  // the push job ends before its next camera
     if (service_.isRunning()) service_.stop();
+    // A close the program makes itself asks nothing: no box that would hold it.
+    auto say = [this](const QString& text) {
+      if (program_close::Active()) {
+        program_close::Tell(text.toStdString());
+      } else {
+        prompts_.Message(this, text, QString::fromLatin1(kAppName));
+      }
+    };
     if (keep_file_) {
       // Writing would replace a file the opening could not read, or the only
       // copy of one it could not use.
-      prompts_.Message(this, close_note_, QString::fromLatin1(kAppName));
+      say(close_note_);
     } else if (!service_.save(PositionsToSave(positions_, devicesCopy()))) {
-      prompts_.Message(this, U("保存设备位置失败"), QString::fromLatin1(kAppName));
+      QString text = U("保存设备位置失败: ") +
+                     QFileInfo(QString::fromLatin1(DevicePositionService::ConfigPath())).absoluteFilePath();
+      const std::string why = service_.saveError();
+      if (!why.empty()) text += U("（") + QString::fromStdString(why) + U("）");
+      say(text);
     }
   }
   QDialog::done(result);

@@ -38,6 +38,10 @@ class PositionService {
   // reason that may pass (no descriptor or memory free, an interrupted or failed
   // read); empty when it did not. Such a file is left where it is.
   virtual std::string notReadReason() const { return std::string(); }
+  // Why the last load() found the file but may not read it (no permission: the
+  // system's text, the file's owner and mode); empty when it did not. Such a file
+  // is left where it is.
+  virtual std::string notPermittedReason() const { return std::string(); }
   // Whether the last load() found no file of that name.
   virtual bool missing() const { return false; }
   // The newest file an earlier keepAside() made, or empty.
@@ -48,9 +52,13 @@ class PositionService {
     (void)now;
     return std::string();
   }
-  // Writes the positions of the online entries of devices to the file as a whole:
-  // true when the new file is in place; false leaves the old file as it was.
+  // Writes the positions of the online entries of devices to the file as a whole,
+  // keeping the old file's mode, owner and group: true when the new file is in
+  // place; false leaves the old file as it was (also when its owner could not be
+  // kept), and saveError() then says why.
   virtual bool save(const std::vector<DeviceEntry>& devices) = 0;
+  // Why the last save() failed (empty: no reason known).
+  virtual std::string saveError() const { return std::string(); }
   virtual bool start(int port) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
@@ -84,14 +92,15 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // a pass of the loader in any case.
   void addPushAddress(const QString& address);
   // Dialog start: default texts, the positions, and the loader job. A position
-  // file that was read and cannot be used, or that may not be read, is moved
-  // aside (keepAside, named from the clock) and one message names the file that
-  // now holds it; when it cannot be moved, the message says that the close will
-  // not write the file. A file that could not be read this time for a reason that
-  // may pass (no descriptor or memory free, a failed read) stays where it is, and
-  // the message says that the close will not write it. With no file but files
-  // kept aside earlier, the message names the newest of them. Each message also
-  // goes to standard error, where a signal that ends the message box at once
+  // file that was read whole and cannot be used is moved aside (keepAside, named
+  // from the clock) and one message names the file that now holds it; when it
+  // cannot be moved, the message says that the close will not write the file. A
+  // file this program may not read (no permission), or that could not be read
+  // this time for a reason that may pass (no descriptor or memory free, a failed
+  // read), stays where it is, and the message names it and the missing permission
+  // or the reason, and says that the close will not write it. With no file but
+  // files kept aside earlier, the message names the newest of them. Each message
+  // also goes to standard error, where a signal that ends the message box at once
   // does not take it away.
   void initialise();
 
@@ -116,10 +125,13 @@ class BatchPushConfigDlg : public BatchRowDialog {
   // The close, once: tells the loader to stop before its next camera, waits for
   // the batch worker, stops the web service and writes the positions of
   // PositionsToSave (the camera being read keeps its stored one; the close does
-  // not wait for it). A write that fails leaves the old file and shows
-  // "保存设备位置失败". A file the opening could not read, or could not use and
+  // not wait for it). A write that fails (also one that could not keep the old
+  // file's owner) leaves the old file and shows "保存设备位置失败" with the file's
+  // path and the reason. A file the opening could not read, or could not use and
   // could not move aside, is not written over: the close writes nothing and says
-  // so. Blocks the calling (window's) thread for the worker and the write only.
+  // so. A close by the program itself (a signal, program_close::Active) shows no
+  // message box: what it would say goes to standard error and the connection log.
+  // Blocks the calling (window's) thread for the worker and the write only.
   void done(int result) override;
 
  protected:

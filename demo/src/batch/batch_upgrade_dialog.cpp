@@ -3,6 +3,7 @@
 #include "batch_row_dialog.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_clock.h"
+#include "core/stored_file.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"
 #include "widgets/ui_prompts.h"
@@ -10,12 +11,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -33,19 +34,6 @@ constexpr int kRowUpgrading = 1;
 QColor UpgradeRowColour(int itemData) {
   if (itemData == kRowUpgrading) return QColor(96, 123, 139);
   return RowColour(itemData);
-}
-
-// Replaces the file's content with text as a whole: a temporary file beside it,
-// renamed over it once written, so the stored path is never cut.
-void StoreText(const QString& path, const QByteArray& text) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  if (file.write(text) != text.size() || !file.flush()) {
-    file.cancelWriting();
-    return;
-  }
-  file.commit();
 }
 
 }  // namespace
@@ -146,7 +134,14 @@ void CUpdateDeviceDlg::onBrowseClicked() {
   // that is not the user's choice, and the stored path stays as it was.
   if (closed_ || JobOwner::StopAllCalls() != stops) return;
   path_->setText(path);
-  StoreText(ini_path_, path.toUtf8());
+  // Replaced as a whole, keeping its owner: the stored path is never cut, and a
+  // path that could not be stored is named, so that the next opening's older path
+  // is no surprise.
+  QString why;
+  if (!StoreWholeFile(ini_path_, path.toUtf8(), &why)) {
+    prompts_.Message(this, U("保存升级文件路径失败: ") + QFileInfo(ini_path_).absoluteFilePath() + U("（") + why + U("）"),
+                     U("提示"));
+  }
 }
 
 void CUpdateDeviceDlg::setControlsEnabled(bool enabled) {

@@ -57,9 +57,13 @@ class CUpdateDeviceDlg : public QDialog {
   // Dialog start: lists, the remembered path, the rows, the version poll.
   void initialise();
 
-  // 浏览..: the chosen file becomes the path and is stored; the user's own cancel
-  // stores the empty path. A choice ended by the program (a signal, which closes
-  // every dialog) changes nothing.
+  // 浏览..: the chosen file becomes the path and is stored (StoreWholeFile: as a
+  // whole, keeping the file's mode, owner and group); the user's own cancel stores
+  // the empty path. A path that cannot be stored (a full disk, a folder that
+  // cannot be written, another user's file) is shown all the same, the file keeps
+  // its old text, and "保存升级文件路径失败: " names the file and the reason. A
+  // choice ended by the program (a signal, which closes every dialog) changes
+  // nothing.
   void onBrowseClicked();
   void onUpgradeClicked();
   void onFilterChanged(int index);

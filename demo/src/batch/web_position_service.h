@@ -24,10 +24,18 @@ class WebPositionService final : public PositionService {
     if (found_ != DevicePositionService::ConfigFile::kNotRead) return std::string();
     return not_read_.empty() ? std::string("?") : not_read_;
   }
+  std::string notPermittedReason() const override {
+    if (found_ != DevicePositionService::ConfigFile::kNotPermitted) return std::string();
+    return not_read_.empty() ? std::string("?") : not_read_;
+  }
   bool missing() const override { return found_ == DevicePositionService::ConfigFile::kMissing; }
   std::string newestKept() const override { return DevicePositionService::newestKept(); }
   std::string keepAside(const LocalTime& now) override { return DevicePositionService::keepAside(now); }
-  bool save(const std::vector<DeviceEntry>& devices) override { return service_.save(devices); }
+  bool save(const std::vector<DeviceEntry>& devices) override {
+    save_error_.clear();
+    return service_.save(devices, &save_error_);
+  }
+  std::string saveError() const override { return save_error_; }
   bool start(int port) override { return service_.start(port); }
   void stop() override { service_.stop(); }
   bool isRunning() const override { return service_.isRunning(); }
@@ -46,4 +54,5 @@ class WebPositionService final : public PositionService {
   DevicePositionService service_;
   DevicePositionService::ConfigFile found_ = DevicePositionService::ConfigFile::kMissing;
   std::string not_read_;
+  std::string save_error_;
 };

@@ -1,5 +1,6 @@
 #include "position_service.h"
 
+#include "core/stored_file.h"
 #include "list_copy.h"
 #include "sdk/sdk_api.h"
 #include "status_readers.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -223,8 +225,18 @@ std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found, std::str
   if (error == 0) {
     state = ParseDevicePosList(bytes, &positions) ? ConfigFile::kLoaded : ConfigFile::kUnusable;
   } else if (error == EACCES || error == EPERM) {
-    // This program may not read it: it can never use it.
-    state = ConfigFile::kUnusable;
+    // This program may not read it: the file itself may be whole, and is its
+    // owner's. It stays where it is and is not written over.
+    state = ConfigFile::kNotPermitted;
+    why = std::strerror(error);
+    struct stat file {};
+    if (::stat(ConfigPath(), &file) == 0) {
+      char owner[128];
+      std::snprintf(owner, sizeof owner, "; owner uid %u, gid %u, mode %04o; this program uid %u",
+                    static_cast<unsigned>(file.st_uid), static_cast<unsigned>(file.st_gid),
+                    static_cast<unsigned>(file.st_mode & 07777), static_cast<unsigned>(::geteuid()));
+      why += owner;
+    }
   } else if (error == ENOENT && ::lstat(ConfigPath(), &link) != 0) {
     state = ConfigFile::kMissing;
   } else {
@@ -241,26 +253,37 @@ std::vector<DeviceEntry> DevicePositionService::load(ConfigFile* found, std::str
 }
 
 std::string DevicePositionService::newestKept() {
-  // "config.txt.unreadable-YYYYMMDD-hhmmss" and "...-hhmmss-N" (N from 2).
+  // Only names keepAside() makes: "config.txt.unreadable-YYYYMMDD-hhmmss" and
+  // "...-hhmmss-N" (N from 2, no leading zero), of regular files. The newest is the
+  // one modified last (the time in a name follows a clock that may have been set
+  // back or moved to another zone); among equal times, the greater name stamp and
+  // number.
   const std::string prefix = kKeptPrefix;
   constexpr std::size_t kStamp = 15;  // YYYYMMDD-hhmmss
+  auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
   std::string newest;
-  std::pair<std::string, long> newest_key;
+  std::tuple<long long, long long, std::string, long> newest_key;
   DIR* folder = ::opendir(".");
   if (folder == nullptr) return newest;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + kStamp) continue;
     const std::string stamp = name.substr(prefix.size(), kStamp);
+    if (!digits(stamp.substr(0, 8)) || stamp[8] != '-' || !digits(stamp.substr(9))) continue;
     const std::string rest = name.substr(prefix.size() + kStamp);
     long number = 1;
     if (!rest.empty()) {
-      if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-' ||
-          rest.find_first_not_of("0123456789", 1) != std::string::npos)
+      if (rest.size() < 2 || rest.size() > 4 || rest[0] != '-' || rest[1] == '0' || !digits(rest.substr(1)))
         continue;
       number = std::atol(rest.c_str() + 1);
+      if (number < 2) continue;
     }
-    const std::pair<std::string, long> key(stamp, number);
+    struct stat file {};
+    if (::lstat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
+    const auto key = std::make_tuple(static_cast<long long>(file.st_mtim.tv_sec),
+                                     static_cast<long long>(file.st_mtim.tv_nsec), stamp, number);
     if (newest.empty() || key > newest_key) {
       newest = name;
       newest_key = key;
@@ -292,21 +315,15 @@ std::string DevicePositionService::keepAside(const LocalTime& now) {
   return std::string();
 }
 
-bool DevicePositionService::save(const std::vector<DeviceEntry>& devices) {
+bool DevicePositionService::save(const std::vector<DeviceEntry>& devices, std::string* why) {
   // A temporary file beside the old one, renamed over it once complete: a full
-  // disk or a folder that cannot be written leaves the old positions whole.
+  // disk or a folder that cannot be written leaves the old positions whole, and
+  // the new file keeps the old one's mode, owner and group.
   const std::string text = DevicePosListToJson(devices);
-  QSaveFile file(QString::fromLatin1(ConfigPath()));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // commit() does not look at the flush of what is still buffered: flushed here,
-  // so a disk that fills at the end fails the write too.
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.flush()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  QString error;
+  if (StoreWholeFile(QString::fromLatin1(ConfigPath()), QByteArray::fromStdString(text), &error)) return true;
+  if (why != nullptr) *why = error.toStdString();
+  return false;
 }
 
 bool DevicePositionService::start(int port) {

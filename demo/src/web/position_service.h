@@ -157,14 +157,17 @@ class DevicePositionService {
     kMissing,   // no file of that name
     kLoaded,    // positions read (none for "devicePosList":null)
     kUnusable,  // read whole, and not JSON or holding neither a "devicePosList"
-                // array nor "devicePosList":null; or one this program may not
-                // read (no permission)
+                // array nor "devicePosList":null
     kNotRead,   // there, but not read this time for a reason that may pass (no
                 // descriptor or memory free, an interrupted or failed read, a
                 // name that is no file to read): to be left where it is
+    kNotPermitted,  // there, and this program may not read it (EACCES, EPERM):
+                    // to be left where it is, its owner's
   };
   // The positions of "config.txt"; empty unless it was loaded. *found (when
-  // given) tells what was found, *reason (when given) why a file was not read.
+  // given) tells what was found, *reason (when given) why a file was not read
+  // (for kNotPermitted: the system's text, the file's owner, group and mode, and
+  // this program's user).
   std::vector<DeviceEntry> load(ConfigFile* found = nullptr, std::string* reason = nullptr);
   // Moves "config.txt" aside, unread, to "config.txt.unreadable-YYYYMMDD-hhmmss"
   // of now in the same folder ("-2", "-3", ... after it when that name is taken;
@@ -172,13 +175,16 @@ class DevicePositionService {
   // when save() writes a new one. Returns the new name, or empty when the file
   // could not be moved (a folder that cannot be written).
   static std::string keepAside(const LocalTime& now);
-  // The newest of the files keepAside() made in the same folder (by the time in
-  // its name, then its number), or empty when there is none.
+  // The newest of the files keepAside() made in the same folder: among the regular
+  // files whose names are exactly of keepAside()'s form, the one modified last
+  // (then by the time in its name and its number); empty when there is none.
   static std::string newestKept();
   // Writes "config.txt" from the online entries of devices, whole: to a temporary
-  // file in the same folder that is renamed over the old one. False when it could
-  // not be written; the old file is then left as it was.
-  bool save(const std::vector<DeviceEntry>& devices);
+  // file in the same folder that is renamed over the old one, with the old file's
+  // mode, owner and group (StoreWholeFile). False when it could not be written, or
+  // when the old file's owner or group could not be kept (another user's file);
+  // the old file is then left as it was and *why (when given) says why.
+  bool save(const std::vector<DeviceEntry>& devices, std::string* why = nullptr);
   // Starts serving on port (0: a free one); false when running already, when
   // "web_root" is missing or when the port cannot be bound.
   bool start(int port);

@@ -19,7 +19,10 @@ class UiPrompts {
   virtual void About(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
-// The program's prompts: QMessageBox and QFileDialog.
+// The program's prompts: QMessageBox and QFileDialog. Once the program's own close
+// has begun (program_close::Active, a signal) they show nothing: a message or a
+// question goes to standard error and the connection log (program_close::Tell), a
+// question is answered Cancel and a file choice is cancelled.
 class QtUiPrompts final : public UiPrompts {
  public:
   void Message(QWidget* parent, const QString& text, const QString& caption) override;
