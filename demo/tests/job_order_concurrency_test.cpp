@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -189,12 +188,17 @@ TEST(SecondClick, TheCameraEndsOnTheLastClicksSetting) {
 
 // ---- A burst of clicks against a camera that logs in slowly -------------------------
 
-// How often this thread has given up the processor to wait (a lock, a join, a
-// sleep) so far; being preempted does not count.
-long Waits() {
-  rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nvcsw;
+// Nanoseconds this thread has run, plus those it has waited for a processor while
+// ready to run (the scheduler's own figures): what a click takes beyond these it
+// spent asleep, waiting for something (a lock, a join).
+long long AwakeNs() {
+  long long run = 0;
+  long long ready = 0;
+  if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+    if (std::fscanf(f, "%lld %lld", &run, &ready) != 2) run = ready = 0;
+    std::fclose(f);
+  }
+  return run + ready;
 }
 
 // The threads of this process now.
@@ -236,8 +240,8 @@ class ThreadSampler {
 // camera whose login takes 3 s (the same burst inside one login as 50 clicks at
 // logins of 9 s): the dialog has at most 2 threads (in fact one, plus the moment
 // an ended one is joined), the camera at most one session at any moment, no click
-// holds the window's thread for 100 ms by waiting (a click that the scheduler
-// alone kept longer on a loaded machine is printed, not failed), and the close
+// holds the window's thread asleep for 100 ms (a click that waited that long for
+// a processor on a loaded machine is printed, not failed), and the close
 // waits for the one login under way, after which no further camera call starts.
 TEST(ClickBurst, OneThreadOneSessionAndTheCloseWaitsForOneLogin) {
   const int kLoginMs = 3000;
@@ -256,18 +260,18 @@ TEST(ClickBurst, OneThreadOneSessionAndTheCloseWaitsForOneLogin) {
   QElapsedTimer burst;
   burst.start();
   qint64 longest_click = 0;
-  qint64 longest_waiting_click = 0;
+  qint64 longest_sleep = 0;
   for (int click = 0; click < 50; ++click) {
     // Click n at n × 20 ms.
     WaitFor([&] { return burst.elapsed() >= click * 20; });
     enable->setChecked(click % 2 == 1);
-    const long waits = Waits();
+    const long long awake = AwakeNs();
     QElapsedTimer clock;
     clock.start();
     button->click();
-    const qint64 took = clock.elapsed();
-    longest_click = std::max(longest_click, took);
-    if (Waits() != waits) longest_waiting_click = std::max(longest_waiting_click, took);
+    const qint64 took_ns = clock.nsecsElapsed();
+    longest_click = std::max(longest_click, took_ns / 1000000);
+    longest_sleep = std::max(longest_sleep, (took_ns - (AwakeNs() - awake)) / 1000000);
   }
   const qint64 burst_ms = burst.elapsed();
   QCoreApplication::processEvents();
@@ -278,14 +282,14 @@ TEST(ClickBurst, OneThreadOneSessionAndTheCloseWaitsForOneLogin) {
   const qint64 close_ms = close.elapsed();
   const int opens = sdk.Count("Open");
   const int most_threads = threads.most();
-  std::printf("burst %lld ms, longest click %lld ms (waiting %lld ms), most threads %d, most sessions %d, logins under way at "
+  std::printf("burst %lld ms, longest click %lld ms (asleep %lld ms), most threads %d, most sessions %d, logins under way at "
               "the close %d, close %lld ms, opens %d\n",
               static_cast<long long>(burst_ms), static_cast<long long>(longest_click),
-              static_cast<long long>(longest_waiting_click), most_threads,
+              static_cast<long long>(longest_sleep), most_threads,
               sdk.MostSessionsOfOneCamera(), logins_at_close, static_cast<long long>(close_ms), opens);
   EXPECT_LE(most_threads, 2);
   EXPECT_LE(sdk.MostSessionsOfOneCamera(), 1);
-  EXPECT_LT(longest_waiting_click, 100);
+  EXPECT_LT(longest_sleep, 100);
   EXPECT_EQ(logins_at_close, 1);
   EXPECT_LT(close_ms, kLoginMs + 1000);
   EXPECT_EQ(opens, 1);  // the jobs that waited to begin never ran
