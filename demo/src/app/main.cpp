@@ -1,5 +1,6 @@
 // kxBaylaneTest: the demo program. Shows the main window; SIGINT and SIGTERM
-// stop its jobs and close it (signal_close.h).
+// stop its jobs and close it (signal_close.h), and so does an exception that a
+// handler lets out of the event loop, after it is named on standard error.
 #include "adapters.h"
 #include "core/broken_pipe.h"
 #include "core/demo_clock.h"
@@ -14,12 +15,56 @@
 #include <curl/curl.h>
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void NameEscaped(const char* what) {
+  std::fprintf(stderr, "kxBaylaneTest: 未处理的异常: %s\n", what);
+  std::fflush(stderr);
+}
+
+// Catches what a handler lets out of the event loop: it is named on standard
+// error, and the window is closed the way a signal closes it (the jobs stopped,
+// the dialogs ended without asking, the close sequence run); the program then
+// ends with status 1.
+class DemoApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  CkxBaylaneTestDlg* window = nullptr;
+  bool escaped = false;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      Escaped(e.what());
+    } catch (...) {
+      Escaped("(not a std::exception)");
+    }
+    return false;
+  }
+
+ private:
+  void Escaped(const char* what) {
+    NameEscaped(what);
+    if (escaped || window == nullptr) return;
+    escaped = true;
+    CkxBaylaneTestDlg* w = window;
+    QTimer::singleShot(0, w, [w] { CloseOnSignal(w); });
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   // A standard output whose reader has gone must not end the program.
   IgnoreBrokenPipe();
-  QApplication app(argc, argv);
+  DemoApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kxBaylaneTest"));
 
   // libcurl's global state before the SDK uses it; the SDK never sets it up itself.
@@ -58,9 +103,21 @@ int main(int argc, char** argv) {
 
     CkxBaylaneTestDlg window(services);
     SignalCloser closer(&window);  // SIGINT and SIGTERM
-    window.initialise();
-    window.exec();
-    result = 0;
+    app.window = &window;
+    try {
+      window.initialise();
+      window.exec();
+    } catch (const std::exception& e) {
+      NameEscaped(e.what());
+      app.escaped = true;
+    } catch (...) {
+      NameEscaped("(not a std::exception)");
+      app.escaped = true;
+    }
+    // The close sequence, unless it has run (it runs once).
+    if (app.escaped) window.done(QDialog::Rejected);
+    app.window = nullptr;
+    result = app.escaped ? 1 : 0;
   }
   curl_global_cleanup();
   return result;

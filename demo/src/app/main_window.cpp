@@ -338,7 +338,8 @@ void CkxBaylaneTestDlg::initialise() {
   // cannot hold cannot log in: it is sent empty).
   GbText::Encode(settings_.User(), QString(), &default_user_);
   GbText::Encode(settings_.Password(), QString(), &default_password_);
-  query_jobs_.Start([this](std::stop_token stop, unsigned job) { queryLoop(stop, job); });
+  if (query_jobs_.Start([this](std::stop_token stop, unsigned job) { queryLoop(stop, job); }) == 0)
+    jobNotStarted(0, "设备信息查询");
 
   sdk_.SetCommonNotifyCallBack(&CkxBaylaneTestDlg::ConnectStateCallBack, this);
 }
@@ -380,7 +381,9 @@ void CkxBaylaneTestDlg::onSearchClicked() {
       if (entry.handle != 0) logouts_.push_back(entry.handle);
     }
   }
-  logout_jobs_.Start([this](std::stop_token stop, unsigned) { logoutLoop(stop); });
+  // Logouts a job cannot take stay listed for the next search or the close.
+  if (logout_jobs_.Start([this](std::stop_token stop, unsigned) { logoutLoop(stop); }) == 0)
+    jobNotStarted(0, "注销设备");
   list_->removeAllRows();
   devices_.Clear();
   search_button_->setText(U(kSearchRunning));

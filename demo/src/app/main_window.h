@@ -185,15 +185,21 @@ class CkxBaylaneTestDlg : public QDialog {
  private:
   void connectBatchButtons(BatchDialogFactory* dialogs);
   void enableButton(int id);
+  // A job that could not start (no thread): "任务无法启动: <job>" on standard error
+  // and in the connection log, and button (unless 0) enabled again. Nothing after
+  // the close.
+  void jobNotStarted(int button, const char* job);
   std::unique_ptr<BatchDialogFactory> own_batch_dialogs_;
   BatchDialogFactory* batch_dialogs_ = nullptr;
   QTimer* trigger_tick_ = nullptr;
 
   // One owner per job slot: the background query, the four batch jobs (jobs of
-  // different kinds run side by side), and the logouts of a new search. A start
-  // stops the slot's running job and never waits for it; the close stops every
-  // job first, then joins them, so it waits for the camera calls in progress side
-  // by side. Last members: they are closed before anything their jobs use goes.
+  // different kinds run side by side), and the logouts of a new search. A slot's
+  // jobs run one after another on its thread: a start stops the running job and
+  // never waits for it, and the new job begins once that one has returned. The
+  // close stops every job first, then joins them, so it waits for the camera
+  // calls in progress side by side. Last members: they are closed before anything
+  // their jobs use goes.
   JobOwner query_jobs_;
   JobOwner reset_jobs_;
   JobOwner snapshot_jobs_;

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -59,22 +61,34 @@ void CkxBaylaneTestDlg::enableButton(int id) {
   if (auto* b = findChild<QPushButton*>(QStringLiteral("id%1").arg(id))) b->setEnabled(true);
 }
 
+void CkxBaylaneTestDlg::jobNotStarted(int button, const char* job) {
+  if (closed_) return;  // the owners start nothing after the close: no fault
+  const std::string line = std::string(kJobNotStarted) + ": " + job;
+  std::fprintf(stderr, "%s: %s\n", kAppName, line.c_str());
+  std::fflush(stderr);
+  log_.Append(line + "\n");
+  if (button != 0) enableButton(button);
+}
+
 // The jobs below run under the window's owners: a click starts a job and never
-// waits for the one before it (the owner stops that one and joins it later); a
-// job's end reaches the window only while it is its slot's current job, so a job
-// stopped by the close, a signal or a new start shows nothing.
+// waits for the one before it (the owner stops that one, and the new job begins on
+// the owner's thread once the stopped one has returned); a job's end reaches the
+// window only while it is its slot's current job, so a job stopped by the close, a
+// signal or a new start shows nothing. A job that cannot start (no thread can be
+// made) is reported and gives its button back.
 
 void CkxBaylaneTestDlg::onLightColourClicked() {
   const int colour = colour_combo_->currentIndex();
   const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   findChild<QPushButton*>(QStringLiteral("id1067"))->setEnabled(false);
-  light_jobs_.Start([this, login, addresses, colour](std::stop_token stop, unsigned job) {
+  const unsigned started = light_jobs_.Start([this, login, addresses, colour](std::stop_token stop, unsigned job) {
     LightColourJob(sdk_, login, addresses, colour, stop);
     QMetaObject::invokeMethod(this, [this, job] {
       if (light_jobs_.IsCurrent(job)) enableButton(1067);
     }, Qt::QueuedConnection);
   });
+  if (started == 0) jobNotStarted(1067, "批量亮灯");
 }
 
 void CkxBaylaneTestDlg::onResetClicked() {
@@ -86,10 +100,11 @@ void CkxBaylaneTestDlg::onResetClicked() {
   }
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   findChild<QPushButton*>(QStringLiteral("id1128"))->setEnabled(false);
-  reset_jobs_.Start([this, login, addresses, mode](std::stop_token stop, unsigned job) {
+  const unsigned started = reset_jobs_.Start([this, login, addresses, mode](std::stop_token stop, unsigned job) {
     ResetJob(sdk_, login, sleeper_, addresses, mode, stop);
     QMetaObject::invokeMethod(this, [this, job] { onBatchFinished(1, job); }, Qt::QueuedConnection);
   });
+  if (started == 0) jobNotStarted(1128, "批量恢复配置");
 }
 
 void CkxBaylaneTestDlg::onSnapshotClicked() {
@@ -101,10 +116,11 @@ void CkxBaylaneTestDlg::onSnapshotClicked() {
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
   const std::string folder = GetExeDir().toStdString();
   findChild<QPushButton*>(QStringLiteral("id1072"))->setEnabled(false);
-  snapshot_jobs_.Start([this, login, addresses, folder](std::stop_token stop, unsigned job) {
+  const unsigned started = snapshot_jobs_.Start([this, login, addresses, folder](std::stop_token stop, unsigned job) {
     SnapshotJob(sdk_, login, clock_, folder, addresses, stop);
     QMetaObject::invokeMethod(this, [this, job] { onBatchFinished(2, job); }, Qt::QueuedConnection);
   });
+  if (started == 0) jobNotStarted(1072, "批量截图");
 }
 
 void CkxBaylaneTestDlg::onBatchFinished(int kind, unsigned job) {
@@ -144,13 +160,15 @@ void CkxBaylaneTestDlg::onTriggerClicked() {
 
 void CkxBaylaneTestDlg::onTriggerTick() {
   // While the job of the last tick runs, the tick does nothing; after the close
-  // the owner starts nothing.
-  if (trigger_jobs_.Running()) return;
+  // the owner starts nothing. A tick whose job cannot start is reported, and the
+  // next tick tries again.
+  if (trigger_jobs_.Running() || closed_) return;
   const std::vector<std::string> addresses = ToStd(getCheckedDeviceIps());
   const CameraLogin login{default_user_.toStdString(), default_password_.toStdString()};
-  trigger_jobs_.Start([this, login, addresses](std::stop_token stop, unsigned) {
+  const unsigned started = trigger_jobs_.Start([this, login, addresses](std::stop_token stop, unsigned) {
     TriggerJob(sdk_, login, addresses, stop);
   });
+  if (started == 0) jobNotStarted(0, "批量触发");
 }
 
 void CkxBaylaneTestDlg::onBatchSetDeviceIp() {

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdio>
+
 using namespace batch;
 
 namespace {
@@ -107,6 +109,13 @@ void CBatchIbeacon::onTick() {
     QMetaObject::invokeMethod(this, [this, job, ok] { onCameraDone(job, ok); }, Qt::QueuedConnection);
   });
   pending_ = job != 0;  // none starts after the close
+  if (job == 0) {
+    // No thread for this camera: it counts as a failure and the run goes on (the
+    // ticks end with the close, so this is never the closed owner's refusal).
+    std::fprintf(stderr, "%s: %s: %s\n", kAppName, kJobNotStarted, address.c_str());
+    std::fflush(stderr);
+    failures_->setText(QString::number(++failure_));
+  }
 }
 
 void CBatchIbeacon::onCameraDone(unsigned job, bool ok) {

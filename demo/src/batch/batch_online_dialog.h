@@ -1,7 +1,10 @@
 // "批量配置占线": switches the occupancy (online) detection of the ticked cameras.
-// Nothing is disabled while a job runs: a second click stops the running job
-// before its next camera (waiting for the camera call in progress at most), then
-// starts again. The job sees ticks changed while it runs.
+// Nothing is disabled while a job runs: a second click tells the running job to
+// stop before its next camera and returns at once, without waiting for it. The new
+// job begins once the running one's camera call has returned (a job that was still
+// waiting to begin is dropped), so the writes reach each camera in the order of
+// the clicks and the last click's setting stays. The job sees ticks changed while
+// it runs.
 #pragma once
 
 #include "batch_row_dialog.h"

@@ -278,9 +278,16 @@ void BatchPushConfigDlg::initialise() {
       tell(config + U(" 不存在；最近另存的原内容在 ") + QFileInfo(QString::fromStdString(kept)).absoluteFilePath());
   }
   web_button_->setEnabled(false);
-  loader_.Start([this, addresses = addresses_](std::stop_token stop, unsigned job) {
+  const unsigned started = loader_.Start([this, addresses = addresses_](std::stop_token stop, unsigned job) {
     loaderLoop(addresses, stop, job);
   });
+  // No thread for the loader: its state line says so; the service stays off, as
+  // it does until the nodes are read.
+  if (started == 0) {
+    loader_state_->setText(U(kJobNotStarted));
+    std::fprintf(stderr, "%s: %s: %s\n", kAppName, kJobNotStarted, "获取设备节点信息");
+    std::fflush(stderr);
+  }
 }
 
 void BatchPushConfigDlg::loaderLoop(const std::vector<std::string>& addresses, const std::stop_token& stop,

@@ -1,10 +1,13 @@
 #include "batch_row_dialog.h"
 
 #include "widgets/check_list_view.h"
+#include "core/demo_constants.h"
 #include "core/demo_settings.h"
 #include "widgets/gb_text.h"
 
 #include <QHeaderView>
+
+#include <cstdio>
 
 namespace batch {
 
@@ -128,9 +131,10 @@ void BatchRowDialog::startRowJob(JobStep step, bool live, std::function<void()> 
   }
   SdkApi* sdk = &sdk_;
   const CameraLogin login = login_;
-  // The running job is told to stop and left to end on its own thread: a second
-  // click never waits for a camera.
-  jobs_.Start([this, sdk, login, rows, step, onEnd](std::stop_token stop, unsigned job) {
+  // The running job is told to stop; this one begins on the dialog's job thread
+  // once that one has returned (its camera call in progress), so the two never
+  // call a camera at the same time. A second click never waits for a camera.
+  const unsigned started = jobs_.Start([this, sdk, login, rows, step, onEnd](std::stop_token stop, unsigned job) {
     RunRowJob(*sdk, login, *rows, [&step, &stop](SdkApi& s, int handle) { return step(s, handle, stop); },
               [this, job](int row, bool ok) {
                 QMetaObject::invokeMethod(this, [this, job, row, ok] {
@@ -142,4 +146,16 @@ void BatchRowDialog::startRowJob(JobStep step, bool live, std::function<void()> 
       if (jobs_.IsCurrent(job) && onEnd) onEnd();
     }, Qt::QueuedConnection);
   });
+  if (started != 0) return;
+  // No thread for the job: the rows it would have walked say so, and the dialog
+  // is ready for another click.
+  std::fprintf(stderr, "%s: %s: %s\n", kAppName, kJobNotStarted, windowTitle().toUtf8().constData());
+  std::fflush(stderr);
+  for (std::size_t row = 0; row < rows->size(); ++row) {
+    if (!(*rows)[row]->checked || static_cast<int>(row) >= list_->rowCount()) continue;
+    list_->setText(static_cast<int>(row), 2, U(kJobNotStarted));
+    list_->setItemData(static_cast<int>(row), kRowFailure);
+    list_->setRowColour(static_cast<int>(row), RowColour(kRowFailure));
+  }
+  if (onEnd) onEnd();
 }

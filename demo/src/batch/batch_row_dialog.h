@@ -3,8 +3,10 @@
 // whole program run, the camera login, and one worker slot for jobs that walk the
 // ticked rows. The worker reports each row by a queued call. A close stops the
 // running job before its next camera and waits only for the camera call in
-// progress; a new job started while one runs stops it and does not wait for it.
-// A stopped job shows nothing.
+// progress. A new job started while one runs stops it without waiting for it, and
+// begins on the dialog's job thread once that one has returned: the dialog's jobs
+// never call cameras at the same time, and the newest wins. A stopped job shows
+// nothing.
 #pragma once
 
 #include "batch_jobs.h"
@@ -72,11 +74,13 @@ class BatchRowDialog : public QDialog {
   // A step given its job's stop token, for steps of more than one request.
   using JobStep = std::function<bool(SdkApi& sdk, int handle, const std::stop_token& stop)>;
   // Runs step over the ticked rows as the dialog's job. A job still running is
-  // told to stop (before its next camera) and not waited for; nothing of it
-  // reaches the window after this: neither a row's result nor its onEnd. live:
-  // the job sees check boxes changed while it runs (for rows it comes to later);
-  // otherwise the ticks are taken now. onEnd runs on this thread after the job,
-  // unless the job was stopped.
+  // told to stop (before its next camera) and not waited for; this job begins once
+  // it has returned, and a job still waiting to begin is dropped. Nothing of a
+  // stopped or dropped job reaches the window after this: neither a row's result
+  // nor its onEnd. live: the job sees check boxes changed while it runs (for rows
+  // it comes to later); otherwise the ticks are taken now. onEnd runs on this
+  // thread after the job, unless the job was stopped. When no thread can be made,
+  // the ticked rows show "任务无法启动" and onEnd runs at once.
   void startRowJob(CameraStep step, bool live, std::function<void()> onEnd);
   void startRowJob(JobStep step, bool live, std::function<void()> onEnd);
   // Tells the job to end before its next camera and waits for it (the camera

@@ -1,6 +1,7 @@
 #include "batch_upgrade_dialog.h"
 
 #include "batch_row_dialog.h"
+#include "core/demo_constants.h"
 #include "widgets/check_list_view.h"
 #include "core/demo_clock.h"
 #include "core/stored_file.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -181,7 +183,7 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
   queue->Append(run);
   const std::string path = QFile::encodeName(path_->text()).toStdString();
   const std::size_t workers = std::min<std::size_t>(5, run.size());
-  upgrade_jobs_.Start([this, queue, path, workers](std::stop_token stop, unsigned job) {
+  const unsigned started = upgrade_jobs_.Start([this, queue, path, workers](std::stop_token stop, unsigned job) {
     const UpgradeReport report = [this, job](const std::string& address, int status, const std::string& version) {
       const QString a = QString::fromStdString(address);
       const QString v = QString::fromUtf8(version.c_str());
@@ -189,13 +191,32 @@ void CUpdateDeviceDlg::onUpgradeClicked() {
         if (upgrade_jobs_.IsCurrent(job)) onProgress(a, status, v);
       }, Qt::QueuedConnection);
     };
-    // The workers share this job's stop: every wait of each ends at once.
-    std::vector<std::jthread> others;
-    for (std::size_t i = 1; i < workers; ++i)
-      others.emplace_back([&] { UpgradeWorker(sdk_, login_, sleeper_, *queue, stop, path, report); });
+    // The workers share this job's stop: every wait of each ends at once. They
+    // share the queue too: a worker that cannot be made (no thread) leaves its
+    // cameras to the others, this job's thread among them.
+    struct Workers {
+      std::vector<std::thread> threads;
+      ~Workers() {
+        for (std::thread& t : threads) t.join();
+      }
+    } others;
+    for (std::size_t i = 1; i < workers; ++i) {
+      std::thread worker;
+      if (!StartThread(&worker, [&] { UpgradeWorker(sdk_, login_, sleeper_, *queue, stop, path, report); })) {
+        std::fprintf(stderr, "%s: %s: %s\n", kAppName, kJobNotStarted, "升级线程");
+        std::fflush(stderr);
+        break;
+      }
+      others.threads.push_back(std::move(worker));
+    }
     UpgradeWorker(sdk_, login_, sleeper_, *queue, stop, path, report);
-    for (std::jthread& other : others) other.join();
   });
+  if (started != 0) return;
+  // No thread for the run: each of its cameras is failed, which ends the run as
+  // one with failures, and the dialog can be closed again.
+  std::fprintf(stderr, "%s: %s: %s\n", kAppName, kJobNotStarted, "批量升级");
+  std::fflush(stderr);
+  for (const std::string& address : run) onProgress(QString::fromStdString(address), kUpgradeFailed, QString());
 }
 
 void CUpdateDeviceDlg::onProgress(const QString& address, int status, const QString& version) {
@@ -241,13 +262,14 @@ void CUpdateDeviceDlg::onPollTick() {
 
 void CUpdateDeviceDlg::startPoll(const QString& address) {
   polling_ = true;
-  poll_jobs_.Start([this, address](std::stop_token stop, unsigned job) {
+  const unsigned started = poll_jobs_.Start([this, address](std::stop_token stop, unsigned job) {
     const QString version =
         QString::fromUtf8(PollSoftwareVersion(sdk_, login_, address.toStdString(), stop).c_str());
     QMetaObject::invokeMethod(this, [this, job, address, version] {
       if (poll_jobs_.IsCurrent(job)) onVersionRead(address, version);
     }, Qt::QueuedConnection);
   });
+  if (started == 0) polling_ = false;  // no thread now: the next tick tries again
 }
 
 void CUpdateDeviceDlg::onVersionRead(const QString& address, const QString& version) {

@@ -2,10 +2,12 @@
 // second while idle, each a job that posts the version back), filters them by
 // version, remembers the firmware file in "update_file_path.ini" beside the
 // program, and upgrades the ticked cameras with one job of up to five workers
-// that report each camera's progress by queued calls. The close box is refused
-// while upgrading; done() (a signal) stops the jobs: an upload under way ends as
-// it would, the waits after it end at once, and nothing of the stopped jobs is
-// shown.
+// that report each camera's progress by queued calls (a run that gets no thread
+// fails its cameras; a worker that gets none leaves its cameras to the others; a
+// version read that gets none is tried again at the next tick). The close box is
+// refused while upgrading; done() (a signal) stops the jobs: an upload under way
+// ends as it would, the waits after it end at once, and nothing of the stopped
+// jobs is shown.
 #pragma once
 
 #include "batch_jobs.h"

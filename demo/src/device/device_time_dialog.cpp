@@ -191,7 +191,7 @@ void CDeviceTimeDlg::startBatch(const QList<int>& rows, const Apply& apply,
     table_->setRowColour(row, QColor(255, 255, 255));
   }
   setWriteButtonsEnabled(false);
-  jobs_.Start([this, rows, addresses, user, password, apply, summary](std::stop_token stop, unsigned job) {
+  const unsigned started = jobs_.Start([this, rows, addresses, user, password, apply, summary](std::stop_token stop, unsigned job) {
     const int succeeded = ApplyToAddresses(
         sdk_, addresses, user, password, [this, &apply](int handle) { return apply(sdk_, handle); }, stop,
         [this, job, &rows](int index, bool ok) {
@@ -208,6 +208,10 @@ void CDeviceTimeDlg::startBatch(const QList<int>& rows, const Apply& apply,
       prompts_.Message(this, text, AppCaption());
     }, Qt::QueuedConnection);
   });
+  if (started != 0) return;
+  // No thread for the write: said so, and the buttons are back for another try.
+  setWriteButtonsEnabled(true);
+  prompts_.Message(this, QString::fromUtf8(kJobNotStarted), AppCaption());
 }
 
 void CDeviceTimeDlg::writeTime() {

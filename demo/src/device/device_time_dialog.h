@@ -63,7 +63,8 @@ class CDeviceTimeDlg : public DemoDialog {
   // The ticked rows, top to bottom.
   QList<int> tickedRows() const;
   // Starts the batch write of apply to the rows as a job; summary makes the text
-  // shown at its end from the number of rows and of successes.
+  // shown at its end from the number of rows and of successes. When no thread can
+  // be made, shows "任务无法启动" and gives the buttons back.
   void startBatch(const QList<int>& rows, const Apply& apply,
                   const std::function<QString(int total, int succeeded)>& summary);
   void setWriteButtonsEnabled(bool enabled);
