@@ -576,7 +576,7 @@ TEST(WebPositionDialog, ReplacedConfigKeepsItsOwner) {
       std::strcpy(moved.relation.dev_addr, "127.0.0.3");
       moved.pos_x = 300;
       moved.pos_y = 400;
-      dialog.UpdateDeviceEntry(moved, false);  // so the new file differs
+      dialog.UpdateDeviceEntry(moved, false, true);  // so the new file differs
       dialog.show();
       dialog.close();
     }
