@@ -46,6 +46,7 @@
 
 #include "core/demo_clock.h"
 #include "core/device_store.h"
+#include "list_text_cache.h"
 #include "position_json.h"
 #include "web_server.h"
 
@@ -202,6 +203,9 @@ class DevicePositionService {
   int status_period_ms_ = kStatusPeriodMs;
   int status_idle_ms_ = kStatusIdleMs;
   std::unique_ptr<StatusReaders> readers_;
+  // The texts of the two reads, made again only when what they show changed.
+  DeviceListTextCache list_text_;
+  StatusTextCache status_text_;
   CWebServer server_;
   // Set by stop() before the server stops, cleared by start(): a set looks at it
   // before each element.
