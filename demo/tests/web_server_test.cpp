@@ -585,6 +585,34 @@ TEST_F(WebServerThreads, ReadsPassChangesAndChangesTakeTurnsBetweenAddresses) {
   EXPECT_EQ(log_.Bodies(), (std::vector<std::string>{"hold", "", "a1", "b1", "a2", "a3"}));
 }
 
+// Reads take turns between addresses as changes do: a read from one address is
+// held in the callback and three more from it wait; a read from a second address,
+// sent after them, is run after the first address's next read, before the rest
+// of its queue (they used to be run in the order they came).
+TEST_F(WebServerThreads, ReadsTakeTurnsBetweenAddresses) {
+  const auto read = [this](const std::string& source, const std::string& path) {
+    return Exchange(port_, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 30, source);
+  };
+  std::vector<std::future<Reply>> reads;
+  reads.push_back(std::async(std::launch::async, [&] { return read("127.0.0.2", "/hold"); }));
+  ASSERT_TRUE(log_.WaitFor(1));
+  int waiting = 0;
+  for (const char* path : {"/q1", "/q2", "/q3"}) {
+    reads.push_back(std::async(std::launch::async, [&, path] { return read("127.0.0.2", path); }));
+    ++waiting;
+    for (int i = 0; i < 3000 && server_.WaitingRequests() < waiting; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_.WaitingRequests(), waiting);
+  }
+  reads.push_back(std::async(std::launch::async, [&] { return read("127.0.0.3", "/get_device_list"); }));
+  for (int i = 0; i < 3000 && server_.WaitingRequests() < 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_.WaitingRequests(), 4);
+  log_.Release();
+  for (auto& reply : reads) EXPECT_EQ(reply.get().status, 200);
+  EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/hold", "/q1", "/get_device_list", "/q2", "/q3"}));
+}
+
 // A client that sends a request one byte a second, until it has sent it all, the
 // server closes the connection, or the client is destroyed.
 class Dripper {

@@ -161,6 +161,8 @@ struct CWebServer::Exchange {
   Admission::Route route = Admission::Route::kRefused;
   // Counted in changes_by_address_.
   bool counted_change = false;
+  // A read taken by the reader, counted in reads_out_ until completed.
+  bool counted_read = false;
   // When the body must be whole, and whether the connection's time-out was
   // shortened to meet it.
   std::chrono::steady_clock::time_point body_deadline;
@@ -227,6 +229,15 @@ class CWebServer::Access {
       std::lock_guard<std::mutex> guard(server->queue_lock_);
       const auto at = server->changes_by_address_.find(exchange->address);
       if (at != server->changes_by_address_.end() && --at->second <= 0) server->changes_by_address_.erase(at);
+    }
+    if (exchange->counted_read) {
+      {
+        std::lock_guard<std::mutex> guard(server->queue_lock_);
+        const auto at = server->reads_out_.find(exchange->address);
+        if (at != server->reads_out_.end() && --at->second <= 0) server->reads_out_.erase(at);
+      }
+      // Its address may have a read waiting for this one's end.
+      server->queue_changed_.notify_all();
     }
     delete exchange;
     {
@@ -406,10 +417,19 @@ void CWebServer::TurnQueue::Push(const std::string& address, Exchange* exchange)
   ++size_;
 }
 
-CWebServer::Exchange* CWebServer::TurnQueue::Take() {
-  if (ring_.empty()) return nullptr;
-  const auto at = waiting_.find(ring_.front());
-  ring_.pop_front();
+CWebServer::Exchange* CWebServer::TurnQueue::Take(const std::map<std::string, int>* out, int most_out) {
+  auto turn = ring_.begin();
+  if (out != nullptr) {
+    // The first address in the ring with fewer than most_out requests out.
+    while (turn != ring_.end()) {
+      const auto held = out->find(*turn);
+      if (held == out->end() || held->second < most_out) break;
+      ++turn;
+    }
+  }
+  if (turn == ring_.end()) return nullptr;
+  const auto at = waiting_.find(*turn);
+  ring_.erase(turn);
   Exchange* exchange = at->second.front();
   at->second.pop_front();
   --size_;
@@ -435,10 +455,16 @@ void CWebServer::Work(bool changes) {
     Exchange* exchange = nullptr;
     {
       std::unique_lock<std::mutex> guard(queue_lock_);
-      TurnQueue& queue = changes ? changes_ : reads_;
-      queue_changed_.wait(guard, [&] { return !queue.empty() || queue_closed_; });
-      exchange = queue.Take();
-      if (exchange == nullptr) return;
+      for (;;) {
+        if (queue_closed_) return;
+        exchange = changes ? changes_.Take() : reads_.Take(&reads_out_, kReadsOutPerAddress);
+        if (exchange != nullptr) break;
+        queue_changed_.wait(guard);
+      }
+      if (!changes) {
+        ++reads_out_[exchange->address];
+        exchange->counted_read = true;
+      }
     }
     // The exchange is this thread's until its connection is resumed: the
     // connection stays suspended, so the library neither reads it nor completes

@@ -16,7 +16,10 @@
 // ring otherwise). So a request waits at most for the one in progress and for
 // one request of each other address ahead of it in the ring, never for the queue
 // of one address; an address that leaves the ring and comes back waits behind
-// the addresses already waiting. An address holds at most kChangesPerAddress
+// the addresses already waiting. The reader passes over an address that has
+// kReadsOutPerAddress replies still being sent (it keeps its place), so a flood
+// of reads from a few addresses holds few replies at once. An address holds at
+// most kChangesPerAddress
 // change requests at once (being read, waiting or at the callback); the rest get
 // 503 with Retry-After from their head.
 // A read may run at the callback beside a change. Everything else is answered by
@@ -136,6 +139,11 @@ class CWebServer {
   // The change requests one client address may hold at once: a page sends one
   // save at a time, and a few tabs behind one address still fit.
   static constexpr int kChangesPerAddress = 4;
+  // The reads of one client address out at once (taken by the reader, their
+  // replies not yet sent): the next waits for one to end, so that the replies
+  // of a flood of reads from a few addresses do not crowd out another client's
+  // reply on the polling thread.
+  static constexpr int kReadsOutPerAddress = 2;
   // The seconds a 503 asks the client to wait before it tries again.
   static constexpr unsigned kRetryAfterSeconds = 5;
 
@@ -224,8 +232,10 @@ class CWebServer {
     // none waiting.
     void Push(const std::string& address, Exchange* exchange);
     // The next request (null when none waits): the oldest of the address at the
-    // ring's front, which then goes to the back when it has more waiting.
-    Exchange* Take();
+    // ring's front, which then goes to the back when it has more waiting. With
+    // out, addresses that have most_out requests out are passed over (they keep
+    // their places).
+    Exchange* Take(const std::map<std::string, int>* out = nullptr, int most_out = 0);
     bool empty() const { return ring_.empty(); }
     std::size_t size() const { return size_; }
     // Takes every waiting request out, in no particular order.
@@ -242,8 +252,10 @@ class CWebServer {
   std::condition_variable queue_changed_;
   TurnQueue reads_;
   TurnQueue changes_;
-  // Change requests held by each address (from the head to completion).
+  // Change requests held by each address (from the head to completion), and
+  // reads out of each (from the reader's turn until the reply is sent).
   std::map<std::string, int> changes_by_address_;
+  std::map<std::string, int> reads_out_;
   bool queue_closed_ = false;
   std::thread reader_;
   std::thread worker_;
