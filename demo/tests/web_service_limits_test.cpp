@@ -758,7 +758,7 @@ TEST(WebServiceLimits, SpacedNamesAndFoldsAreRefusedAtEveryHeadLength) {
   const int port = harness.port();
   const std::string json = "Content-Type: application/json\r\n";
   const std::vector<std::string> spaced = {"Host: 127.0.0.1\r\nOrigin : null\r\n" + json, "Host : x\r\n" + json,
-                                           "Host: 127.0.0.1\r\nContent-Type : text/plain\r\n"};
+                                           "Host: 127.0.0.1\r\n" + json + "Content-Type : text/plain\r\n"};
   for (const std::string& lines : spaced) {
     // HTTP/1.0, where a request without a Host line is served.
     std::string request = SetRequest(lines);
