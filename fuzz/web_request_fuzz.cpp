@@ -156,8 +156,10 @@ void AdmitDirectly(const std::string& text) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string key = line.substr(0, colon);
-    if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                             "!#$%&'*+-.^_`|~") != std::string::npos)
+    // The name as Note takes it: up to a NUL.
+    const std::string name = key.c_str();
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                              "!#$%&'*+-.^_`|~") != std::string::npos)
       bad_name = true;
     const std::string value = line.substr(std::min(line.size(), line.find_first_not_of(" \t", colon + 1)));
     head.Note(key.c_str(), value.c_str(), CWebServer::kMaxBodyBytes);
