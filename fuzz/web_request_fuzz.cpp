@@ -4,7 +4,8 @@
 // answers two paths. Checks that the server neither crashes nor serves anything
 // from outside its root, and that it still answers a plain request afterwards.
 // The same input, read as a request line and header lines, also goes straight to
-// the admission rules, which must give a known status or route.
+// the admission rules, which must give a known status or route, and 400 for a
+// header name that is not a token.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -126,6 +127,7 @@ void AdmitDirectly(const std::string& text) {
   static const AdmissionRules rules = [] {
     AdmissionRules made;
     made.max_body_bytes = CWebServer::kMaxBodyBytes;
+    made.max_head_bytes = CWebServer::kMaxHeadBytes;
     made.own_names = {"camhost", "camhost.local"};
     made.paths = {"/get_device_list", "/set_device_list", "/missing"};
     made.change_paths = {"/set_device_list"};
@@ -146,20 +148,30 @@ void AdmitDirectly(const std::string& text) {
   const std::string target =
       space == std::string::npos ? "" : request_line.substr(space + 1, request_line.find(' ', space + 1) - space - 1);
   AdmissionHead head;
+  // A header name that is not a token (a blank before the colon among others).
+  bool bad_name = false;
   while (at < text.size()) {
     const std::string line = next_line();
     if (line.empty()) break;
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string key = line.substr(0, colon);
+    // The name as Note takes it: up to a NUL.
+    const std::string name = key.c_str();
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                              "!#$%&'*+-.^_`|~") != std::string::npos)
+      bad_name = true;
     const std::string value = line.substr(std::min(line.size(), line.find_first_not_of(" \t", colon + 1)));
     head.Note(key.c_str(), value.c_str(), CWebServer::kMaxBodyBytes);
   }
   const Admission admission = Admit(rules, head, method, target);
+  if (bad_name && (admission.route != Admission::Route::kRefused ||
+                   (admission.status != 400 && admission.status != 431)))
+    std::abort();
   switch (admission.route) {
     case Admission::Route::kRefused:
       switch (admission.status) {
-        case 400: case 403: case 404: case 405: case 411: case 413: case 415: return;
+        case 400: case 403: case 404: case 405: case 411: case 413: case 415: case 431: return;
         default: std::abort();
       }
     case Admission::Route::kFile:

@@ -181,6 +181,39 @@ TEST(WebAdmission, MethodTypeSizeAndEncoding) {
   EXPECT_EQ(escaped.path, "/get_device_list");
 }
 
+// A header name that is not a token gets 400 whatever it would have passed as,
+// given as the library hands it over (a blank before the colon kept): spaced
+// names that would otherwise slip past the Origin, Host and type rules, tabs,
+// separators, control bytes and an empty name. Token names of every allowed
+// byte pass.
+TEST(WebAdmission, HeaderNamesMustBeTokens) {
+  const std::string host = "Host: 127.0.0.1\r\n";
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::string half = "Content-Length: 524288\r\n";
+  const std::vector<Row> rows = {
+      {"POST", "/set_device_list", host + "Origin : null\r\n" + json + half, 400},
+      {"POST", "/set_device_list", host + "Origin\t: null\r\n" + json + half, 400},
+      {"POST", "/set_device_list", host + "Origin : http://evil.example\r\n" + json + half, 400},
+      {"POST", "/set_device_list", "Host : evil.example\r\n" + json + half, 400},
+      {"POST", "/set_device_list", host + "Host : evil.example\r\n" + json + half, 400},
+      {"POST", "/set_device_list", host + json + "Content-Type : text/plain\r\n" + half, 400},
+      {"POST", "/set_device_list", host + "Content-Type : text/plain\r\n" + half, 400},
+      {"POST", "/set_device_list", host + json + "Content-Length : 2097152\r\n", 400},
+      {"POST", "/set_device_list", host + json + "Transfer-Encoding : chunked\r\n", 400},
+      {"GET", "/get_device_list", host + "X(a): b\r\n", 400},
+      {"GET", "/get_device_list", host + "X/a: b\r\n", 400},
+      {"GET", "/get_device_list", host + "X\"a: b\r\n", 400},
+      {"GET", "/get_device_list", host + "X\x01" "a: b\r\n", 400},
+      {"GET", "/get_device_list", host + "X\x7f" "a: b\r\n", 400},
+      {"GET", "/get_device_list", host + "X\xc3\xa4: b\r\n", 400},
+      {"GET", "/get_device_list", host + ": b\r\n", 400},
+      {"GET", "/index.html", host + "X a: b\r\n", 400},
+      {"GET", "/get_device_list", host + "!#$%&'*+-.^_`|~09azAZ: b\r\n", kRead},
+      {"POST", "/set_device_list", host + json + half + "X-Requested-With: x\r\n", kChange},
+  };
+  Check(rows);
+}
+
 // The bodies' budget: the whole bound and each address's share; what a body gives
 // back can be taken again.
 TEST(WebAdmission, BodyBudgetHoldsItsBounds) {

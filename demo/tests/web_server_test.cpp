@@ -547,8 +547,10 @@ TEST_F(WebServerThreads, CallbackRunsOneRequestAtATimeInArrivalOrder) {
 
 // A change from one address is held in the callback, three more from it wait,
 // and a fifth from it gets 503 with Retry-After at once (an address holds four).
-// A change from a second address is run next, before the first address's queue,
-// and a read from a third is answered at once while the change is held.
+// A change from a second address, sent after them, takes the next turn but one:
+// the first address's next change was waiting before it, then the two take
+// turns, so the second address does not wait for the first one's queue. A read
+// from a third is answered at once while the change is held.
 TEST_F(WebServerThreads, ReadsPassChangesAndChangesTakeTurnsBetweenAddresses) {
   const auto change = [this](const std::string& source, const std::string& body) {
     return Exchange(port_,
@@ -580,7 +582,35 @@ TEST_F(WebServerThreads, ReadsPassChangesAndChangesTakeTurnsBetweenAddresses) {
   EXPECT_LT(took.count(), 1000) << "ms for a read beside a change held in the callback";
   log_.Release();
   for (auto& reply : changes) EXPECT_EQ(reply.get().status, 200);
-  EXPECT_EQ(log_.Bodies(), (std::vector<std::string>{"hold", "", "b1", "a1", "a2", "a3"}));
+  EXPECT_EQ(log_.Bodies(), (std::vector<std::string>{"hold", "", "a1", "b1", "a2", "a3"}));
+}
+
+// Reads take turns between addresses as changes do: a read from one address is
+// held in the callback and three more from it wait; a read from a second address,
+// sent after them, is run after the first address's next read, before the rest
+// of its queue (they used to be run in the order they came).
+TEST_F(WebServerThreads, ReadsTakeTurnsBetweenAddresses) {
+  const auto read = [this](const std::string& source, const std::string& path) {
+    return Exchange(port_, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 30, source);
+  };
+  std::vector<std::future<Reply>> reads;
+  reads.push_back(std::async(std::launch::async, [&] { return read("127.0.0.2", "/hold"); }));
+  ASSERT_TRUE(log_.WaitFor(1));
+  int waiting = 0;
+  for (const char* path : {"/q1", "/q2", "/q3"}) {
+    reads.push_back(std::async(std::launch::async, [&, path] { return read("127.0.0.2", path); }));
+    ++waiting;
+    for (int i = 0; i < 3000 && server_.WaitingRequests() < waiting; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_.WaitingRequests(), waiting);
+  }
+  reads.push_back(std::async(std::launch::async, [&] { return read("127.0.0.3", "/get_device_list"); }));
+  for (int i = 0; i < 3000 && server_.WaitingRequests() < 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_.WaitingRequests(), 4);
+  log_.Release();
+  for (auto& reply : reads) EXPECT_EQ(reply.get().status, 200);
+  EXPECT_EQ(log_.Paths(), (std::vector<std::string>{"/hold", "/q1", "/get_device_list", "/q2", "/q3"}));
 }
 
 // A client that sends a request one byte a second, until it has sent it all, the
@@ -857,13 +887,13 @@ TEST_F(WebServerRequests, OnlyRequestsThatNameThisServiceAreServed) {
                               cases.begin(), cases.end(), [](const Case& c) { return c.status == 200; })));
 }
 
-// The head may take the connection's memory less the server's own records: a head
-// that fits is served however its bytes arrive (lines ending in a bare LF too); one
-// with header lines past it gets 431, a request line past it 414, each at once.
-// (An HTTP/1.1 head without Host is refused, 400, by the strict parsing.)
+// A head up to the bound is served however its bytes arrive (lines ending in a
+// bare LF too); one with header lines past it gets 431, a request line past the
+// connection's memory 414, each at once. (An HTTP/1.1 head without Host is
+// refused, 400, by the strict parsing.)
 TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
   const std::string line = "GET /get_device_list HTTP/1.1\r\n";
-  const std::size_t fits = CWebServer::kConnectionMemoryBytes - 4 * 1024;
+  const std::size_t fits = CWebServer::kMaxHeadBytes;
   std::string head = line + "Host: localhost\r\n";
   while (head.size() < fits - 8000) head += "X: " + std::string(7000, 'a') + "\r\n";
   head += "Y: " + std::string(fits - head.size() - 7, 'a') + "\r\n\r\n";
@@ -877,6 +907,7 @@ TEST_F(WebServerRequests, TheHeadMustFitTheConnectionsMemory) {
       {{line + "Host: localhost\nX: a\n", "\n"}, 200},
       {{line + "X: a\r\n", "\r\n"}, 400},
       {{head}, 200},
+      {{head.substr(0, head.size() - 4) + "a\r\n\r\n"}, 431},
       {{head.substr(0, head.size() - 2), over}, 431},
       {{"GET /" + std::string(CWebServer::kConnectionMemoryBytes, 'a')}, 414},
   };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,8 +33,10 @@ long MillisecondsSince(Clock::time_point begin) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
 }
 
-// The connection bound the server is built with (its total of connections).
+// The connection bound the server is built with (its total of connections), and
+// the bound on a request's head.
 constexpr int kConnectionLimit = 256;
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 
 // A fresh folder under /tmp holding "root" (the document root: index.html and
 // what a test adds) and, beside it, "secret.txt", which must never be served.
@@ -562,9 +565,10 @@ Reply SaveFourCameras(int port, const std::string& source, int timeout_seconds) 
 // Camera writes of 500 ms, four cameras: a save takes 2 s. 127.0.0.2 sends 16
 // saves at once (its connection limit). The list and the status from other
 // addresses are answered within 1.5 s all the same (reads never wait for a
-// camera), and a save from a third address within 5 s (it waits for the save in
-// progress, not for the other address's queue). 127.0.0.2 keeps a few saves
-// queued; the rest get 503 with Retry-After.
+// camera), and a save from a third address within 7 s (it waits for the save in
+// progress and for one more of 127.0.0.2, which was waiting before it, not for
+// the other address's queue). 127.0.0.2 keeps a few saves queued; the rest get
+// 503 with Retry-After.
 TEST(WebServiceLimits, OneAddressesSavesHoldNoOtherClient) {
   WebFolder folder;
   Harness harness;
@@ -599,7 +603,7 @@ TEST(WebServiceLimits, OneAddressesSavesHoldNoOtherClient) {
   EXPECT_LT(counted.second, 1500) << "ms for the status";
   EXPECT_EQ(saved.first.status, 200);
   EXPECT_NE(saved.first.body.find("all done"), std::string::npos) << saved.first.body;
-  EXPECT_LT(saved.second, 5000) << "ms for a save from another address";
+  EXPECT_LT(saved.second, 7000) << "ms for a save from another address";
   int done = 0;
   int refused = 0;
   for (auto& reply : queued) {
@@ -716,3 +720,242 @@ TEST(WebServiceLimits, RepliesForbidFramingAndFoldedHeadersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save of one node to 127.0.0.2 from `source`, whose head (request line,
+// header lines and the empty line) is exactly head_bytes long: a padding line
+// fills it before `lines`, which end the head. Empty when it cannot be that
+// short.
+std::string SaveWithHead(std::size_t head_bytes, const std::string& lines) {
+  const std::string body = R"({"list":[{"dev_addr":"127.0.0.2","dis_addrs":{"dis_addr":[{"s_addr":"127.0.0.9","pos":0}]}}]})";
+  const std::string start = "POST /set_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " + std::to_string(body.size()) + "\r\nX-Pad: ";
+  const std::size_t fixed = start.size() + 2 + lines.size() + 2;
+  if (head_bytes < fixed) return "";
+  return start + std::string(head_bytes - fixed, 'a') + "\r\n" + lines + "\r\n" + body;
+}
+
+// The status of a raw request from `source` (0 when no reply came).
+int StatusOf(int port, const std::string& request, const std::string& source) {
+  return Exchange(port, request, 10, source).status;
+}
+
+}  // namespace
+
+// A header name with a blank before its colon passes as no header the rules know,
+// and a folded line is joined by the library into the name before it: "Origin:"
+// folded onto " null" would read as a header "Originnull", and "Origin: null"
+// folded onto " x" as "Originx: null", and the save would go
+// through with no Origin. Each gets 400 and writes nothing: three spaced names,
+// and a folded and a spaced Origin at every head length from 32,000 to 33,000
+// and from 64,500 up to the bound on a head (64 KiB), across the growth of the
+// library's read buffer (a fold used to pass at 32,766 to 32,770 bytes, and
+// heads near the bound got no reply at all). A plain head past the bound gets 431.
+TEST(WebServiceLimits, SpacedNamesAndFoldsAreRefusedAtEveryHeadLength) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--cameras", "127.0.0.2"}));
+  const int port = harness.port();
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::vector<std::string> spaced = {"Host: 127.0.0.1\r\nOrigin : null\r\n" + json, "Host : x\r\n" + json,
+                                           "Host: 127.0.0.1\r\n" + json + "Content-Type : text/plain\r\n"};
+  for (const std::string& lines : spaced) {
+    // HTTP/1.0, where a request without a Host line is served.
+    std::string request = SetRequest(lines);
+    request.replace(request.find("HTTP/1.1"), 8, "HTTP/1.0");
+    SCOPED_TRACE(request.substr(0, 120));
+    EXPECT_EQ(StatusOf(port, request, "127.0.0.2"), 400);
+  }
+  EXPECT_EQ(CameraWrites(harness).size(), 0u) << "camera writes";
+
+  // A plain save is served up to the bound on a head, and gets 431 past it, also
+  // where the library would have no room to write a reply of its own.
+  const std::string plain = "X-Tail: null\r\n";
+  EXPECT_EQ(StatusOf(port, SaveWithHead(kMaxHeadBytes, plain), "127.0.0.3"), 200);
+  for (const std::size_t over : {kMaxHeadBytes + 1, kMaxHeadBytes + 4096, kMaxHeadBytes + 12 * 1024})
+    EXPECT_EQ(StatusOf(port, SaveWithHead(over, plain), "127.0.0.3"), 431) << over;
+  const std::size_t writes = CameraWrites(harness).size();
+  EXPECT_EQ(writes, 1u) << "camera writes";
+  const std::size_t bound = kMaxHeadBytes;
+
+  const std::vector<std::string> forms = {"Origin: null\r\n x\r\n", "Origin : null\r\n"};
+  // Per form: how many were not refused with 400, and the first few of them as
+  // "length=status".
+  std::vector<int> passed(forms.size(), 0);
+  std::vector<std::string> examples(forms.size());
+  int sent = 0;
+  for (const auto& range : {std::make_pair<std::size_t, std::size_t>(32000, 33000),
+                            std::make_pair<std::size_t, std::size_t>(64500, std::size_t(bound))}) {
+    for (std::size_t length = range.first; length <= range.second; ++length) {
+      for (std::size_t form = 0; form < forms.size(); ++form) {
+        const int status = StatusOf(port, SaveWithHead(length, forms[form]), "127.0.0." + std::to_string(4 + form));
+        ++sent;
+        if (status == 400) continue;
+        if (++passed[form] <= 12) examples[form] += " " + std::to_string(length) + "=" + std::to_string(status);
+      }
+    }
+  }
+  for (std::size_t form = 0; form < forms.size(); ++form)
+    EXPECT_EQ(passed[form], 0) << forms[form] << "not refused with 400 at these head lengths (=status):"
+                               << examples[form];
+  RecordProperty("requests", sent);
+  EXPECT_EQ(CameraWrites(harness).size(), writes) << "camera writes";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// Camera writes of 300 ms, one camera: a save takes 300 ms. 127.0.0.12 and
+// 127.0.0.13 each send a save and the next as soon as the reply comes; meanwhile
+// 127.0.0.11 sends two saves at once, three times over. Addresses take turns in a
+// ring, so once 127.0.0.11's first save is answered its second waits for at most
+// one save of each of the two others: it is answered within 3 x 300 ms of the
+// first (and a margin for a loaded machine), where it used to wait behind every
+// save the two others sent (15 to 65 s).
+TEST(WebServiceLimits, EveryWaitingSaveHasItsTurn) {
+  WebFolder folder;
+  Harness harness;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--write-ms", "300", "--cameras", "127.0.0.2"}));
+  const int port = harness.port();
+  const std::string lines = "Host: 127.0.0.1\r\nContent-Type: application/json\r\n";
+  std::atomic<bool> quit{false};
+  std::atomic<int> busy_saves{0};
+  std::vector<std::thread> busy;
+  for (const char* source : {"127.0.0.12", "127.0.0.13"}) {
+    busy.emplace_back([&, source] {
+      while (!quit)
+        if (Exchange(port, SetRequest(lines), 90, source).status == 200) ++busy_saves;
+    });
+  }
+  // The two busy addresses are under way.
+  for (int i = 0; i < 500 && busy_saves < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  constexpr long kWriteMs = 300;
+  constexpr long kMarginMs = 1500;
+  const Clock::time_point begin = Clock::now();
+  std::string gaps;
+  long worst = 0;
+  for (int round = 0; round < 3 && Clock::now() - begin < std::chrono::seconds(30); ++round) {
+    auto save = [&] {
+      return std::async(std::launch::async, [&] {
+        const Reply reply = Exchange(port, SetRequest(lines), 20, "127.0.0.11");
+        return std::make_pair(reply.status, Clock::now());
+      });
+    };
+    auto first = save();
+    auto second = save();
+    const auto a = first.get();
+    const auto b = second.get();
+    EXPECT_EQ(a.first, 200);
+    EXPECT_EQ(b.first, 200);
+    const long gap = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::max(a.second, b.second) - std::min(a.second, b.second))
+            .count());
+    gaps += " " + std::to_string(gap);
+    worst = std::max(worst, gap);
+  }
+  quit = true;
+  for (std::thread& thread : busy) thread.join();
+  RecordProperty("gaps_ms", gaps);
+  EXPECT_LE(worst, 3 * kWriteMs + kMarginMs) << "ms from the first save's reply to the second's:" << gaps;
+  EXPECT_GT(busy_saves.load(), 6) << "saves of the two busy addresses";
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// 1,000 cameras; 15 addresses with 16 connections each ask for the list again and
+// again. Another client's list and status wait for at most 15 reads, one of each
+// address ahead, each served from the list's text made once, where each used to
+// wait for every read queued before it, each list made anew (4 to 6 s on an idle
+// machine). Each is answered, the list whole. Their times are recorded, not
+// bounded: on a busy machine what is left of them is the sending of the flood's
+// replies' bytes, which no turn shortens, and it varies with the load (the
+// turns themselves are shown by ReadsTakeTurnsBetweenAddresses in
+// web_server_test, the texts made once per change by ReadTexts).
+TEST(WebServiceLimits, ReadsAreAnsweredUnderAFloodOfReads) {
+  WebFolder folder;
+  Harness harness;
+  std::string cameras;
+  for (int n = 0; n < 1000; ++n)
+    cameras += (n > 0 ? "," : "") + std::string("127.1.") + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
+  // Its standard output is /dev/null, where the lists it echoes go at no cost.
+  Harness::Limits limits;
+  limits.output_closed = true;
+  ASSERT_TRUE(harness.Start(folder.root(), {"--cameras", cameras}, limits));
+  const int port = harness.port();
+  std::atomic<bool> quit{false};
+  // The flood: one thread drives the 240 connections, each asking for the list,
+  // reading the reply whole and asking again on a new connection, so that the
+  // client measured below does not compete with 240 threads for this process's
+  // share of the machine.
+  std::atomic<long> flood_lists{0};
+  std::thread flood([&] {
+    const std::string request = "GET /get_device_list HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    struct Client {
+      std::string source;
+      int s = -1;
+      std::size_t sent = 0;
+      std::size_t got = 0;
+    };
+    std::vector<Client> clients;
+    for (int address = 0; address < 15; ++address)
+      for (int connection = 0; connection < 16; ++connection)
+        clients.push_back({"127.0.2." + std::to_string(1 + address)});
+    std::vector<pollfd> polls(clients.size());
+    char buffer[65536];
+    while (!quit) {
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        Client& client = clients[i];
+        if (client.s < 0) {
+          client.s = OpenFrom(port, client.source);
+          client.sent = 0;
+          client.got = 0;
+        }
+        polls[i] = {client.s, static_cast<short>(client.sent < request.size() ? POLLOUT : POLLIN), 0};
+      }
+      if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        Client& client = clients[i];
+        if (polls[i].revents == 0 || client.s < 0) continue;
+        bool done = false;
+        if (client.sent < request.size()) {
+          const ssize_t n = ::send(client.s, request.data() + client.sent, request.size() - client.sent,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) client.sent += static_cast<std::size_t>(n);
+          done = n < 0 && errno != EAGAIN && errno != EINPROGRESS;
+        } else {
+          const ssize_t n = ::recv(client.s, buffer, sizeof buffer, MSG_DONTWAIT);
+          if (n > 0) client.got += static_cast<std::size_t>(n);
+          if (n == 0 && client.got > 100000) ++flood_lists;
+          done = n == 0 || (n < 0 && errno != EAGAIN);
+        }
+        if (done) {
+          ::close(client.s);
+          client.s = -1;
+        }
+      }
+    }
+    for (Client& client : clients)
+      if (client.s >= 0) ::close(client.s);
+  });
+  // The flood is under way: a few rounds of lists served.
+  for (int i = 0; i < 3000 && flood_lists < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string times;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* path : {"/get_device_list", "/get_device_status"}) {
+      const Clock::time_point begin = Clock::now();
+      const Reply reply = GetFrom(port, path, "127.0.0.3", 30);
+      const long took = MillisecondsSince(begin);
+      EXPECT_EQ(reply.status, 200) << path;
+      if (std::string(path) == "/get_device_list") {
+        EXPECT_NE(reply.body.find("127.1.3.250"), std::string::npos) << "the whole list";
+      }
+      times += std::string(" ") + (std::string(path).find("list") != std::string::npos ? "list " : "status ") +
+               std::to_string(took);
+    }
+  }
+  const long lists = flood_lists;
+  quit = true;
+  flood.join();
+  RecordProperty("times_ms", times);
+  RecordProperty("flood_lists", static_cast<int>(lists));
+  EXPECT_GE(lists, 50) << "lists served to the flood";
+  EXPECT_EQ(harness.Finish(), 0);
+}

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -716,3 +717,59 @@ TEST_F(StatusServiceTest, NoStaleCountAfterAPause) {
 }
 
 }  // namespace
+
+namespace {
+
+DeviceEntry Camera(const char* address, std::int16_t x) {
+  DeviceEntry entry;
+  std::snprintf(entry.relation.dev_addr, sizeof entry.relation.dev_addr, "%s", address);
+  entry.pos_x = x;
+  entry.online = 1;
+  return entry;
+}
+
+}  // namespace
+
+// The list's text is made once per change of what the list shows: served again
+// (the same text) while only ticks and handles change, made anew for a moved
+// camera, a node, a camera gone off line or one more camera. The status text
+// likewise, once per change of the counts.
+TEST(ReadTexts, MadeOncePerChange) {
+  DeviceListTextCache list;
+  std::vector<DeviceEntry> devices = {Camera("127.0.0.2", 1), Camera("127.0.0.3", 2)};
+  const auto first = list.Text(devices);
+  EXPECT_EQ(*first, DeviceListToJson(devices));
+  devices[0].tick = 99;
+  devices[1].handle = 7;
+  EXPECT_EQ(list.Text(devices), first) << "made again for a tick and a handle";
+  const std::vector<std::function<void(std::vector<DeviceEntry>&)>> changes = {
+      [](std::vector<DeviceEntry>& d) { d[1].pos_y = 5; },
+      [](std::vector<DeviceEntry>& d) { std::strcpy(d[0].relation.dis_addr[0].s_addr, "127.0.0.9"); },
+      [](std::vector<DeviceEntry>& d) { d[0].relation.dis_addr[0].pos = 2; },
+      [](std::vector<DeviceEntry>& d) { d[1].online = 0; },
+      [](std::vector<DeviceEntry>& d) { d.push_back(Camera("127.0.0.4", 3)); },
+  };
+  auto last = first;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    changes[i](devices);
+    const auto text = list.Text(devices);
+    EXPECT_NE(text, last);
+    EXPECT_EQ(*text, DeviceListToJson(devices));
+    EXPECT_EQ(list.Text(devices), text);
+    last = text;
+  }
+
+  StatusTextCache status;
+  StatusReaders::Counts counts(2);
+  counts[0].first = "127.0.0.2";
+  counts[1].first = "127.0.0.3";
+  counts[1].second.total = 30;
+  const auto made = status.Text(counts);
+  EXPECT_EQ(*made, "[" + ParkingStatusToJson("127.0.0.2", counts[0].second) + "," +
+                       ParkingStatusToJson("127.0.0.3", counts[1].second) + "]");
+  EXPECT_EQ(status.Text(counts), made);
+  counts[1].second.free = 4;
+  EXPECT_NE(*status.Text(counts), *made);
+  EXPECT_EQ(*status.Text({}), "[]");
+}

@@ -395,8 +395,12 @@ bool DevicePositionService::Handle(const std::string& path, const std::string& b
 
 std::string DevicePositionService::DeviceListText() {
   if (devices_ == nullptr) return "[]";
-  std::lock_guard<std::mutex> guard(devices_->deviceLock());
-  return DeviceListToJson(devices_->deviceList());
+  std::shared_ptr<const std::string> text;
+  {
+    std::lock_guard<std::mutex> guard(devices_->deviceLock());
+    text = list_text_.Text(devices_->deviceList());
+  }
+  return *text;
 }
 
 std::string DevicePositionService::StatusListText() {
@@ -410,12 +414,7 @@ std::string DevicePositionService::StatusListText() {
       addresses.push_back(Field(device.relation.dev_addr));
   }
   if (readers_ == nullptr) return "[]";
-  std::string text = "[";
-  for (const auto& camera : readers_->Request(addresses)) {
-    text += ParkingStatusToJson(camera.first, camera.second);
-    text += ',';
-  }
-  return CloseList(std::move(text));
+  return *status_text_.Text(readers_->Request(addresses));
 }
 
 std::string DevicePositionService::SetDeviceList(const std::string& body, int* status) {

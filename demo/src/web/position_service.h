@@ -52,6 +52,7 @@
 #include "core/demo_clock.h"
 #include "core/device_store.h"
 #include "list_copy.h"
+#include "list_text_cache.h"
 #include "position_json.h"
 #include "web_server.h"
 
@@ -228,6 +229,9 @@ class DevicePositionService {
   // The copy of the lists on standard output, from start() to stop().
   std::unique_ptr<ListCopyWriter> copy_;
   ListCopyWriter::Counts last_copy_counts_;
+  // The texts of the two reads, made again only when what they show changed.
+  DeviceListTextCache list_text_;
+  StatusTextCache status_text_;
   CWebServer server_;
   // Set by stop() before the server stops, cleared by start(): a set looks at it
   // before each element.

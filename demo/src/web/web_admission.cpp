@@ -96,10 +96,24 @@ Admission Refused(int status, const char* allow = "") {
   return admission;
 }
 
+// Whether a header name is a token (RFC 9110): one or more of the letters,
+// digits and !#$%&'*+-.^_`|~.
+bool IsToken(const char* name) {
+  if (*name == '\0') return false;
+  for (const char* at = name; *at != '\0'; ++at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && std::strchr("!#$%&'*+-.^_`|~", c) == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AdmissionHead::Note(const char* key, const char* value, std::size_t max_body_bytes) {
   if (value == nullptr) value = "";
+  if (!IsToken(key)) bad_name = true;
+  line_bytes += std::strlen(key) + std::strlen(value) + 4;
   if (::strcasecmp(key, "Host") == 0) {
     ++hosts;
     host = value;
@@ -160,7 +174,11 @@ bool NamesThisMachine(const std::string& host, const std::vector<std::string>& o
 
 Admission Admit(const AdmissionRules& rules, const AdmissionHead& head, const std::string& method,
                 const std::string& url) {
-  if (head.folded) return Refused(400);
+  // The request line: method, target and " HTTP/1.x" with its line end; and the
+  // empty line.
+  const std::size_t head_bytes = method.size() + 1 + url.size() + 11 + head.line_bytes + 2;
+  if (rules.max_head_bytes != 0 && head_bytes > rules.max_head_bytes) return Refused(431);
+  if (head.folded || head.bad_name) return Refused(400);
   if (!FromThisService(rules, head)) return Refused(403);
   const bool get_or_head = method == "GET" || method == "HEAD";
   if (!get_or_head && method != "POST") return Refused(405, kServedMethods);

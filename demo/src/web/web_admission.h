@@ -3,8 +3,13 @@
 // it. The server applies them before any of a body is read.
 //
 // In order, the first that applies:
-// - 400: a header line folded onto the next line (obsolete line folding, which
-//   the server finds; a joined line can change a name such as Host);
+// - 431: a head longer than the bound (the request line and the header lines as
+//   sent with one blank after each colon);
+// - 400: a header name that is not a token (a blank or tab before the colon, an
+//   empty name, any separator or control byte: "Origin : null" must not pass as
+//   a header other than Origin), or a header line folded onto the next line
+//   (obsolete line folding, which the server finds; a joined line can change a
+//   name such as Host);
 // - 403: a second Host or Origin line; a Host that does not name this machine (an
 //   address literal, "localhost" or one of its own names) or is malformed; an
 //   Origin without a Host, or other than the Host's own http origin (port 80 when
@@ -28,6 +33,9 @@
 // What the head says, gathered from each header line with Note.
 struct AdmissionHead {
   bool folded = false;     // a header line folded onto the next (set by the server)
+  bool bad_name = false;   // a header name that is not a token
+  // The header lines' bytes as "name: value" and a line end each.
+  std::size_t line_bytes = 0;
   bool encoded = false;    // a Content-Encoding
   bool multipart = false;  // a Content-Type of multipart/..., in any case
   bool chunked = false;    // a Transfer-Encoding, of any value
@@ -41,13 +49,16 @@ struct AdmissionHead {
   int types = 0;
   std::string type;
 
-  // Takes one header line (the name in any case).
+  // Takes one header line (the name in any case, as the library hands it over:
+  // with any blank before the colon kept).
   void Note(const char* key, const char* value, std::size_t max_body_bytes);
 };
 
 // The server's side of the rules.
 struct AdmissionRules {
   std::size_t max_body_bytes = 0;
+  // The largest head (0: any).
+  std::size_t max_head_bytes = 0;
   // The machine's own names in lower case (beside address literals and
   // "localhost").
   std::vector<std::string> own_names;

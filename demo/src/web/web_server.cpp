@@ -33,13 +33,25 @@ void Quiet(void*, const char*, va_list) {}
 // rules, which refuse a NUL (the library's own decoding would cut the path there).
 size_t KeepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
 
-// Whether a header line came on one line. The library parses a header line in
-// place: its name, a NUL where the colon was, the blanks before the value, then
-// the value, in one run of bytes. A line folded onto the next it copies elsewhere
-// to join the pieces (without a blank between them, so that a name can change:
-// "X-A: b" folded onto " c" reads as "X-Ac: b"), and its strict mode does not
-// refuse it; so a name and a value not laid out as one line are a fold. The
-// bytes looked at lie between the two, inside the connection's memory.
+// Whether a header line came on one line. The library parses the head in place,
+// in its read buffer: a NUL where the colon was, the blanks, the value, a NUL for
+// each byte of the line end (CR LF or LF), then the next line as it came. A line
+// folded onto the next (one that begins with a blank or tab) it joins to the
+// name, not to the value, without a blank between them ("X-A: b" folded onto
+// " c" reads as "X-Ac: b"), and its strict mode lets it through. Where the joined
+// name goes depends on the connection's memory: copied elsewhere, or grown in
+// place over the colon, the blanks and maybe the value. Two signs, one of which
+// every fold leaves whatever the memory did:
+// - the name and the value are not laid out as one line (name, NUL, blanks,
+//   value): the name moved, or grew over the blanks into the value;
+// - the next line, right after the value's line end, begins with a blank or tab:
+//   the value and the bytes after it are never moved or written, so the folded
+//   line is still there as it came.
+// The bytes looked at lie inside the connection's memory: between the name and
+// the value, and up to two past the value's end, where a line end and at least
+// the head's closing empty line were read. (A head in bare LFs whose body begins
+// with a blank or tab looks like a fold of its last header line, and is refused
+// too.)
 bool OnOneLine(const char* key, const char* value) {
   if (value == nullptr) return true;
   const std::size_t name = std::strlen(key);
@@ -50,7 +62,9 @@ bool OnOneLine(const char* key, const char* value) {
     const char c = key[at - reinterpret_cast<std::uintptr_t>(key)];
     if (c != ' ' && c != '\t') return false;
   }
-  return true;
+  const char* next = value + std::strlen(value) + 1;
+  if (*next == '\0') ++next;
+  return *next != ' ' && *next != '\t';
 }
 
 MHD_Result NoteHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -119,6 +133,7 @@ MHD_Result Refuse(MHD_Connection* connection, unsigned int status, const char* a
     case MHD_HTTP_LENGTH_REQUIRED: text = "Length Required"; break;
     case MHD_HTTP_BAD_REQUEST: text = "Bad Request"; break;
     case MHD_HTTP_CONTENT_TOO_LARGE: text = "Payload Too Large"; break;
+    case MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE: text = "Request Header Fields Too Large"; break;
     case MHD_HTTP_UNSUPPORTED_MEDIA_TYPE: text = "Unsupported Media Type"; break;
     case MHD_HTTP_SERVICE_UNAVAILABLE: text = "Service Unavailable"; break;
     default: break;
@@ -146,8 +161,8 @@ struct CWebServer::Exchange {
   Admission::Route route = Admission::Route::kRefused;
   // Counted in changes_by_address_.
   bool counted_change = false;
-  // Its place in the order of arrival at the queues.
-  unsigned long arrival = 0;
+  // A read taken by the reader, counted in reads_out_ until completed.
+  bool counted_read = false;
   // When the body must be whole, and whether the connection's time-out was
   // shortened to meet it.
   std::chrono::steady_clock::time_point body_deadline;
@@ -213,11 +228,16 @@ class CWebServer::Access {
     if (exchange->counted_change) {
       std::lock_guard<std::mutex> guard(server->queue_lock_);
       const auto at = server->changes_by_address_.find(exchange->address);
-      if (at != server->changes_by_address_.end() && --at->second <= 0) {
-        server->changes_by_address_.erase(at);
-        // An address that holds no change is not remembered.
-        server->last_served_.erase(exchange->address);
+      if (at != server->changes_by_address_.end() && --at->second <= 0) server->changes_by_address_.erase(at);
+    }
+    if (exchange->counted_read) {
+      {
+        std::lock_guard<std::mutex> guard(server->queue_lock_);
+        const auto at = server->reads_out_.find(exchange->address);
+        if (at != server->reads_out_.end() && --at->second <= 0) server->reads_out_.erase(at);
       }
+      // Its address may have a read waiting for this one's end.
+      server->queue_changed_.notify_all();
     }
     delete exchange;
     {
@@ -314,6 +334,7 @@ bool CWebServer::Start() {
 
   rules_ = AdmissionRules();
   rules_.max_body_bytes = kMaxBodyBytes;
+  rules_.max_head_bytes = kMaxHeadBytes;
   rules_.paths = paths_;
   rules_.change_paths = change_paths_;
   char name[256] = {};
@@ -343,8 +364,9 @@ bool CWebServer::Start() {
       MHD_OPTION_NOTIFY_COMPLETED, &Access::Completed, this,
       MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,
       MHD_OPTION_EXTERNAL_LOGGER, &Quiet, nullptr,
-      // Strict parsing: a folded header line, a space in a header's name or an
-      // HTTP/1.1 request without Host gets 400.
+      // Strict parsing: an HTTP/1.1 request without Host gets 400. (Folded lines
+      // and names that are not tokens this version lets through: the server
+      // refuses them itself.)
       MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1),
       MHD_OPTION_END);
   if (daemon_ == nullptr) {
@@ -379,12 +401,7 @@ bool CWebServer::Enqueue(Exchange* exchange) {
     std::lock_guard<std::mutex> guard(queue_lock_);
     if (queue_closed_) return false;
     exchange->queued = true;
-    exchange->arrival = ++arrivals_;
-    if (exchange->route == Admission::Route::kChange) {
-      changes_[exchange->address].push_back(exchange);
-    } else {
-      reads_.push_back(exchange);
-    }
+    (exchange->route == Admission::Route::kChange ? changes_ : reads_).Push(exchange->address, exchange);
     // Under the lock, so that no thread of the server nor Stop resumes the
     // connection before it is suspended.
     MHD_suspend_connection(exchange->connection);
@@ -393,26 +410,44 @@ bool CWebServer::Enqueue(Exchange* exchange) {
   return true;
 }
 
-CWebServer::Exchange* CWebServer::TakeChange() {
-  // The waiting address served least recently (never, or not since it last held
-  // no change, first); between equals, the one whose next change came first.
-  auto next = changes_.end();
-  unsigned long next_served = 0;
-  for (auto at = changes_.begin(); at != changes_.end(); ++at) {
-    const auto served = last_served_.find(at->first);
-    const unsigned long turn = served == last_served_.end() ? 0 : served->second;
-    if (next == changes_.end() || turn < next_served ||
-        (turn == next_served && at->second.front()->arrival < next->second.front()->arrival)) {
-      next = at;
-      next_served = turn;
+void CWebServer::TurnQueue::Push(const std::string& address, Exchange* exchange) {
+  std::deque<Exchange*>& queue = waiting_[address];
+  if (queue.empty()) ring_.push_back(address);
+  queue.push_back(exchange);
+  ++size_;
+}
+
+CWebServer::Exchange* CWebServer::TurnQueue::Take(const std::map<std::string, int>* out, int most_out) {
+  auto turn = ring_.begin();
+  if (out != nullptr) {
+    // The first address in the ring with fewer than most_out requests out.
+    while (turn != ring_.end()) {
+      const auto held = out->find(*turn);
+      if (held == out->end() || held->second < most_out) break;
+      ++turn;
     }
   }
-  if (next == changes_.end()) return nullptr;
-  Exchange* exchange = next->second.front();
-  next->second.pop_front();
-  last_served_[next->first] = ++turns_;
-  if (next->second.empty()) changes_.erase(next);
+  if (turn == ring_.end()) return nullptr;
+  const auto at = waiting_.find(*turn);
+  ring_.erase(turn);
+  Exchange* exchange = at->second.front();
+  at->second.pop_front();
+  --size_;
+  if (at->second.empty()) {
+    waiting_.erase(at);
+  } else {
+    ring_.push_back(at->first);
+  }
   return exchange;
+}
+
+std::vector<CWebServer::Exchange*> CWebServer::TurnQueue::TakeAll() {
+  std::vector<Exchange*> all;
+  for (auto& address : waiting_) all.insert(all.end(), address.second.begin(), address.second.end());
+  waiting_.clear();
+  ring_.clear();
+  size_ = 0;
+  return all;
 }
 
 void CWebServer::Work(bool changes) {
@@ -420,14 +455,16 @@ void CWebServer::Work(bool changes) {
     Exchange* exchange = nullptr;
     {
       std::unique_lock<std::mutex> guard(queue_lock_);
-      queue_changed_.wait(guard, [&] { return (changes ? !changes_.empty() : !reads_.empty()) || queue_closed_; });
-      if (changes) {
-        exchange = TakeChange();
-      } else if (!reads_.empty()) {
-        exchange = reads_.front();
-        reads_.pop_front();
+      for (;;) {
+        if (queue_closed_) return;
+        exchange = changes ? changes_.Take() : reads_.Take(&reads_out_, kReadsOutPerAddress);
+        if (exchange != nullptr) break;
+        queue_changed_.wait(guard);
       }
-      if (exchange == nullptr) return;
+      if (!changes) {
+        ++reads_out_[exchange->address];
+        exchange->counted_read = true;
+      }
     }
     // The exchange is this thread's until its connection is resumed: the
     // connection stays suspended, so the library neither reads it nor completes
@@ -462,9 +499,7 @@ void CWebServer::Work(bool changes) {
 
 int CWebServer::WaitingRequests() const {
   std::lock_guard<std::mutex> guard(queue_lock_);
-  std::size_t waiting = reads_.size();
-  for (const auto& address : changes_) waiting += address.second.size();
-  return static_cast<int>(waiting);
+  return static_cast<int>(reads_.size() + changes_.size());
 }
 
 void CWebServer::Stop() {
@@ -483,11 +518,8 @@ void CWebServer::Stop() {
       exchange->reply.body = "Service Unavailable";
       MHD_resume_connection(exchange->connection);
     };
-    for (Exchange* exchange : reads_) turn_away(exchange);
-    reads_.clear();
-    for (auto& address : changes_)
-      for (Exchange* exchange : address.second) turn_away(exchange);
-    changes_.clear();
+    for (Exchange* exchange : reads_.TakeAll()) turn_away(exchange);
+    for (Exchange* exchange : changes_.TakeAll()) turn_away(exchange);
   }
   queue_changed_.notify_all();
   // The requests at the callback, if any, are answered first.

@@ -6,17 +6,22 @@
 // thread, queued, and their connections suspended until a thread of the server
 // has run the callback and resumed them with the reply:
 // - reads (the paths not named as change paths) go to the reader thread, one at a
-//   time, in the order in which they were read whole: they never wait for a
-//   change, so a callback that answers them from memory answers them at once
-//   whatever changes are queued or at the callback;
-// - changes go to the change worker, one at a time, taken in turn between client
-//   addresses: the next change is always that of the waiting address served least
-//   recently (one not served yet first, then by arrival), so a change from one
-//   address waits at most for the change in progress and those of other
-//   addresses that were waiting before it, never for the queue of one address.
-//   An address holds at most kChangesPerAddress change requests at once (being
-//   read, waiting or at the callback); the rest get 503 with Retry-After from
-//   their head.
+//   time: they never wait for a change, so a callback that answers them from
+//   memory answers them at once whatever changes are queued or at the callback;
+// - changes go to the change worker, one at a time.
+// Reads and changes each take turns between client addresses in a ring: an
+// address that has a request waiting and none before it joins the ring at its
+// back, and each turn serves the oldest waiting request of the address at the
+// ring's front, which goes to the back when it has more waiting (and leaves the
+// ring otherwise). So a request waits at most for the one in progress and for
+// one request of each other address ahead of it in the ring, never for the queue
+// of one address; an address that leaves the ring and comes back waits behind
+// the addresses already waiting. The reader passes over an address that has
+// kReadsOutPerAddress replies still being sent (it keeps its place), so a flood
+// of reads from a few addresses holds few replies at once. An address holds at
+// most kChangesPerAddress
+// change requests at once (being read, waiting or at the callback); the rest get
+// 503 with Retry-After from their head.
 // A read may run at the callback beside a change. Everything else is answered by
 // the polling thread itself: files of the document root (GET and HEAD only, never
 // outside the folder, no listings; web_files.h), refusals and 503s.
@@ -26,11 +31,19 @@
 // - at most kConnectionLimit connections in all and kPerAddressLimit from one
 //   address; a connection idle for kIdleTimeoutSeconds is closed;
 // - requests are parsed strictly: an HTTP/1.1 request without Host gets 400 from
-//   the library (its strict mode), and a header line folded onto the next line
-//   gets 400 too (found by the server: the library's strict mode lets it through);
-// - a request head (request line and header lines) must fit in the connection's
-//   kConnectionMemoryBytes; past that the library answers 414 (request line) or
-//   431 (header lines) and closes the connection;
+//   the library (its strict mode); a header name that is not a token (a blank or
+//   tab before the colon, a separator) and a header line folded onto the next line
+//   get 400 from the server (the installed library's strict mode lets both
+//   through; web_admission.h);
+// - a request head (request line and header lines) longer than kMaxHeadBytes gets
+//   431 from the server, once the library has read it whole. The library holds
+//   the head in the connection's kConnectionMemoryBytes beside a record of each
+//   header line (about 60 bytes); a head past that memory gets 414 (request line)
+//   or 431 (header lines) from the library, and the connection is closed. Where
+//   the header lines the library has parsed already fill that memory to within a
+//   few hundred bytes when the head runs past it (a head of about 80 KiB, or one
+//   of many short lines), it has no room left to write its 431 and closes the
+//   connection without a reply;
 // - the head alone decides Host and Origin (403), method (405), encoding and type
 //   (415), size (413) and, on the callback's paths, a Transfer-Encoding (411: a
 //   body comes with its length); web_admission.h has the rules. No "100
@@ -99,9 +112,16 @@ class CWebServer {
   // A connection with no traffic for this long is closed (the default; see
   // SetIdleTimeout).
   static constexpr unsigned kIdleTimeoutSeconds = 5;
-  // Each connection's memory: its request head must fit in it, beside the
-  // library's own records of the head and of the reply's header lines.
-  static constexpr std::size_t kConnectionMemoryBytes = 64 * 1024;
+  // The largest request head served (request line and header lines, counted as
+  // sent with one blank after each colon): a longer one gets 431 from the
+  // server.
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  // Each connection's memory: a head at kMaxHeadBytes in a few dozen lines fits
+  // in it beside the library's own records of the head, with room left for the
+  // library to join a folded line and to write the reply, so that such a head
+  // always gets the server's answer (400 for a fold). A head the library cannot
+  // hold gets 414 or 431 from the library, or no reply (see above).
+  static constexpr std::size_t kConnectionMemoryBytes = kMaxHeadBytes + 16 * 1024;
   // The largest request body taken; a device list of any real size is far below.
   static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
   // The request bodies held at once (being read, waiting or at the callback).
@@ -119,6 +139,11 @@ class CWebServer {
   // The change requests one client address may hold at once: a page sends one
   // save at a time, and a few tabs behind one address still fit.
   static constexpr int kChangesPerAddress = 4;
+  // The reads of one client address out at once (taken by the reader, their
+  // replies not yet sent): the next waits for one to end, so that the replies
+  // of a flood of reads from a few addresses do not crowd out another client's
+  // reply on the polling thread.
+  static constexpr int kReadsOutPerAddress = 2;
   // The seconds a 503 asks the client to wait before it tries again.
   static constexpr unsigned kRetryAfterSeconds = 5;
 
@@ -173,9 +198,6 @@ class CWebServer {
 
   // Runs the callback for the reads (changes false) or the changes.
   void Work(bool changes);
-  // The next change to run, taken in turn between addresses (under queue_lock_):
-  // null when none waits.
-  Exchange* TakeChange();
   // Counts a change request against its address's kChangesPerAddress: false when
   // the address holds that many already.
   bool CountChange(Exchange* exchange);
@@ -202,18 +224,38 @@ class CWebServer {
   // Set by Stop before anything else: requests read from then on get 503.
   std::atomic<bool> stopping_{false};
 
+  // The requests waiting for their turn, by client address, and the ring of the
+  // addresses that have one, in the order of their turns.
+  class TurnQueue {
+   public:
+    // Queues a request; its address joins the ring at the back when it had
+    // none waiting.
+    void Push(const std::string& address, Exchange* exchange);
+    // The next request (null when none waits): the oldest of the address at the
+    // ring's front, which then goes to the back when it has more waiting. With
+    // out, addresses that have most_out requests out are passed over (they keep
+    // their places).
+    Exchange* Take(const std::map<std::string, int>* out = nullptr, int most_out = 0);
+    bool empty() const { return ring_.empty(); }
+    std::size_t size() const { return size_; }
+    // Takes every waiting request out, in no particular order.
+    std::vector<Exchange*> TakeAll();
+
+   private:
+    std::map<std::string, std::deque<Exchange*>> waiting_;
+    std::deque<std::string> ring_;
+    std::size_t size_ = 0;
+  };
+
   // The queues. Exchanges in them belong to suspended connections.
   mutable std::mutex queue_lock_;
   std::condition_variable queue_changed_;
-  std::deque<Exchange*> reads_;
-  // The changes waiting, by client address (none empty).
-  std::map<std::string, std::deque<Exchange*>> changes_;
-  // Change requests held by each address (from the head to completion), and the
-  // number of the turn at which each such address was last served.
+  TurnQueue reads_;
+  TurnQueue changes_;
+  // Change requests held by each address (from the head to completion), and
+  // reads out of each (from the reader's turn until the reply is sent).
   std::map<std::string, int> changes_by_address_;
-  std::map<std::string, unsigned long> last_served_;
-  unsigned long turns_ = 0;
-  unsigned long arrivals_ = 0;
+  std::map<std::string, int> reads_out_;
   bool queue_closed_ = false;
   std::thread reader_;
   std::thread worker_;
