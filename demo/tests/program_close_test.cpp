@@ -10,7 +10,7 @@
 #include "batch/batch_push_dialog.h"
 #include "batch_fakes.h"
 #include "core/demo_settings.h"
-#include "core/program_close.h"
+#include "widgets/program_close.h"
 #include "no_paint.h"
 #include "qt_wait.h"
 #include "sanitized.h"

@@ -1,8 +1,10 @@
 #include "signal_close.h"
 
+#include "connection_log.h"
+#include "core/demo_clock.h"
 #include "core/job_owner.h"
-#include "core/program_close.h"
 #include "main_window.h"
+#include "widgets/program_close.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
@@ -84,7 +87,14 @@ void EndModalDialogs(CkxBaylaneTestDlg* window) {
 void CloseOnSignal(CkxBaylaneTestDlg* window) {
   // From now on nothing asks the user: what a dialog would say on its way out
   // goes to standard error and the connection log.
-  program_close::Begin(window->connectionLogPath());
+  program_close::Begin([path = window->connectionLogPath()](const std::string& line) {
+    if (path.empty()) return;
+    const LocalTime t = SystemClock().Now();
+    char time_text[96];
+    std::snprintf(time_text, sizeof time_text, "%d-%02d-%02d: %2d:%2d:%2d %d,", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond);
+    ConnectionLog(path).Append(line + ",time:" + time_text + " \n");
+  });
   // Every job of every window and dialog first, directly: each stops before its
   // next camera, and nothing it reports from now on is shown.
   JobOwner::StopAll();

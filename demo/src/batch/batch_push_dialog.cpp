@@ -4,7 +4,7 @@
 #include "core/demo_clock.h"
 #include "core/demo_constants.h"
 #include "core/heartbeat_type.h"
-#include "core/program_close.h"
+#include "widgets/program_close.h"
 #include "widgets/gb_text.h"
 #include "widgets/demo_utils.h"
 #include "sdk/sdk_api.h"

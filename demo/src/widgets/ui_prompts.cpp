@@ -1,6 +1,6 @@
 #include "ui_prompts.h"
 
-#include "core/program_close.h"
+#include "widgets/program_close.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

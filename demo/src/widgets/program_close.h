@@ -4,18 +4,20 @@
 // box holds the close. Qt-free.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace program_close {
 
-// Begins the program's own close; log_path is the connection log's file (empty:
-// standard error alone). The first call's path is kept. Any thread.
-void Begin(const std::string& log_path);
+// Begins the program's own close; log, when given, takes each line told from now
+// on ("kxBaylaneTest: " + text) for the connection log (without one: standard
+// error alone). The first call's log is kept. Any thread.
+void Begin(std::function<void(const std::string& line)> log);
 // Whether the program's close has begun. Any thread.
 bool Active();
 // Writes "kxBaylaneTest: " + text (UTF-8) and a line end to standard error, and
-// appends "kxBaylaneTest: " + text + ",time:<local time> \n" to the connection log.
-// Any thread; never blocks on a message box.
+// hands the same line to the log given to Begin(). Any thread; never blocks on a
+// message box.
 void Tell(const std::string& text);
 // Ends it again (when the window it closed is gone; for the next window of a test).
 void End();
