@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -214,8 +215,12 @@ TEST_F(WebServiceTest, DeviceListGoldens) {
   devices_.Append(offline);
   devices_.Append(Entry(""));
 
+  const std::uint64_t copies = service_.copyCounts().written;
   testing::internal::CaptureStdout();
   reply = Get(port, "/get_device_list");
+  // The copy is written by a thread of its own: it is read back once written.
+  for (int i = 0; i < 1000 && service_.copyCounts().written <= copies; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.head.substr(0, 15), "HTTP/1.1 200 OK");
