@@ -5,6 +5,7 @@
 #include "core/broken_pipe.h"
 #include "core/demo_clock.h"
 #include "core/demo_settings.h"
+#include "demo_application.h"
 #include "demo_walk.h"
 #include "dialog_factory.h"
 #include "main_window.h"
@@ -15,50 +16,6 @@
 #include <curl/curl.h>
 
 #include <QApplication>
-#include <QTimer>
-
-#include <cstdio>
-#include <exception>
-
-namespace {
-
-void NameEscaped(const char* what) {
-  std::fprintf(stderr, "kxBaylaneTest: 未处理的异常: %s\n", what);
-  std::fflush(stderr);
-}
-
-// Catches what a handler lets out of the event loop: it is named on standard
-// error, and the window is closed the way a signal closes it (the jobs stopped,
-// the dialogs ended without asking, the close sequence run); the program then
-// ends with status 1.
-class DemoApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  CkxBaylaneTestDlg* window = nullptr;
-  bool escaped = false;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-      Escaped(e.what());
-    } catch (...) {
-      Escaped("(not a std::exception)");
-    }
-    return false;
-  }
-
- private:
-  void Escaped(const char* what) {
-    NameEscaped(what);
-    if (escaped || window == nullptr) return;
-    escaped = true;
-    CkxBaylaneTestDlg* w = window;
-    QTimer::singleShot(0, w, [w] { CloseOnSignal(w); });
-  }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
@@ -103,21 +60,7 @@ int main(int argc, char** argv) {
 
     CkxBaylaneTestDlg window(services);
     SignalCloser closer(&window);  // SIGINT and SIGTERM
-    app.window = &window;
-    try {
-      window.initialise();
-      window.exec();
-    } catch (const std::exception& e) {
-      NameEscaped(e.what());
-      app.escaped = true;
-    } catch (...) {
-      NameEscaped("(not a std::exception)");
-      app.escaped = true;
-    }
-    // The close sequence, unless it has run (it runs once).
-    if (app.escaped) window.done(QDialog::Rejected);
-    app.window = nullptr;
-    result = app.escaped ? 1 : 0;
+    result = app.RunWindow(window);
   }
   curl_global_cleanup();
   return result;
