@@ -91,6 +91,13 @@ esac
 leg_done "install (packages, Windows libraries)"
 
 jobs=$(nproc)
+# Tests at a time in the normal and AddressSanitizer legs: twice the cores. Most
+# of those tests wait (for time-outs, slow cameras, child processes) far more than
+# they compute: at one test per core the cores were busy about a quarter of the
+# time in the normal leg, three quarters in the AddressSanitizer leg at twice.
+# The other legs keep one test per core: ThreadSanitizer's, the fuzzers and the
+# emulated ones keep their cores busy.
+test_jobs=${KX_TEST_JOBS:-$((2 * jobs))}
 # Fuzz time per target: every target runs, the whole-reply target three times as
 # long as each of the others. By default the leg aims at about
 # KX_FUZZ_WALL_SECONDS (240) of fuzzing with $jobs targets at a time: each target
@@ -171,12 +178,13 @@ record_leg() {
 }
 
 # Runs ctest in DIR (inside the namespace) and records the leg; further arguments
-# go to ctest. NOT_RUN and WHY as for record_leg, given through the environment.
+# go to ctest. NOT_RUN and WHY as for record_leg, given through the environment;
+# CTEST_JOBS, tests at a time (default: one per core).
 run_ctest() {
   local dir=$1; shift
   local log="$dir.ctest.log"
   set +e
-  in_namespace ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log"
+  in_namespace ctest --test-dir "$dir" --output-on-failure -j"${CTEST_JOBS:-$jobs}" "$@" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   set -e
   record_leg "$dir" "$log" "${NOT_RUN:-0}" "${WHY:-}"
@@ -207,7 +215,7 @@ count_tests() {
 # default linker on a hundred test programs; the shared library links as always.
 program_linker=(-DKX_PROGRAM_LINKER=lld)
 configure_and_build build/normal "${program_linker[@]}"
-run_ctest build/normal || true
+CTEST_JOBS=$test_jobs run_ctest build/normal || true
 leg_done "build/normal"
 
 # -O1, as AddressSanitizer's own documentation advises: it finds the same faults,
@@ -216,7 +224,7 @@ configure_and_build --opt -O1 build/asan -DKX_SANITIZE_ADDRESS=ON -DKX_BUILD_BEN
   "${program_linker[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_ctest build/asan || true
+CTEST_JOBS=$test_jobs run_ctest build/asan || true
 leg_done "build/asan"
 
 configure_and_build --target kx_concurrency_tests build/tsan -DKX_SANITIZE_THREAD=ON \
