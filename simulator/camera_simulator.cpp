@@ -168,7 +168,10 @@ void CameraSimulator::Impl::Serve(const httplib::Request& req, httplib::Response
   if (connection != nullptr && connection->drop) return;
   res.status = reply.status;
   for (const auto& header : reply.headers) res.set_header(header.first, header.second);
-  res.set_content(reply.body, reply.content_type);
+  // What set_content does, without copying a body that may be many MiB.
+  res.body = std::move(reply.body);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", reply.content_type);
 }
 
 Reply CameraSimulator::Impl::Answer(const RecordedRequest& request, detail::Connection* connection) {
@@ -387,6 +390,26 @@ void CameraSimulator::SetConfig(const std::string& group, const Json::Value& val
   Json::Value copy = value;
   std::lock_guard<std::mutex> lock(impl_->config_mutex);
   impl_->config[group] = std::move(copy);
+}
+
+void CameraSimulator::ReadConfigMember(const std::string& group, const std::string& key,
+                                       const std::function<void(const Json::Value&)>& read) const {
+  std::lock_guard<std::mutex> lock(impl_->config_mutex);
+  const auto found = impl_->config.find(group);
+  const Json::Value* member = nullptr;
+  if (found != impl_->config.end() && found->second.isObject()) {
+    member = found->second.find(key.data(), key.data() + key.size());
+  }
+  read(member ? *member : Json::Value::nullSingleton());
+}
+
+void CameraSimulator::SetConfigMember(const std::string& group, const std::string& key,
+                                      const Json::Value& value) {
+  Json::Value copy = value;
+  std::lock_guard<std::mutex> lock(impl_->config_mutex);
+  Json::Value& target = impl_->config[group];
+  if (!target.isObject()) target = Json::Value(Json::objectValue);
+  target[key] = std::move(copy);
 }
 
 void CameraSimulator::AddJsonHandler(const std::string& type, JsonHandler handler) {

@@ -156,6 +156,14 @@ class CameraSimulator {
   // a get gives back what was set.
   Json::Value GetConfig(const std::string& group) const;
   void SetConfig(const std::string& group, const Json::Value& value);
+  // Calls read with one member of a group (null when the group or the member is
+  // absent) under the configuration's lock, and sets one member leaving the group's
+  // others as they are. Neither copies the rest of the group nor the member itself,
+  // which matters for groups that hold images of many MiB. read must not call back
+  // into the simulator's configuration.
+  void ReadConfigMember(const std::string& group, const std::string& key,
+                        const std::function<void(const Json::Value&)>& read) const;
+  void SetConfigMember(const std::string& group, const std::string& key, const Json::Value& value);
 
   void AddJsonHandler(const std::string& type, JsonHandler handler);
   // Open handlers answer without any login check (a camera's public pages).

@@ -80,18 +80,24 @@ Reply KindTwoPoll(const JsonRequest& request, CameraSimulator& sim) {
 CameraSimulator::PathHandler ImageHandler(const std::string& prefix) {
   return [prefix](const RecordedRequest& request, CameraSimulator& sim) {
     const std::string name = PathOnly(request.path).substr(prefix.size());
-    const Json::Value images = sim.GetConfig(kImagesGroup);
-    const Json::Value& image = name.empty() ? Json::Value::nullSingleton() : images[name];
-    if (image.isObject()) {
-      return HtmlReply(image["status"].isInt() ? image["status"].asInt() : 500, Text(image, "body"));
-    }
-    if (!image.isString()) return HtmlReply(404, "<html><body><h1>404 Not Found</h1></body></html>");
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    image.getString(&begin, &end);
     Reply reply;
-    reply.body.assign(begin, end);
-    reply.content_type = "image/jpeg";
+    bool found = false;
+    if (!name.empty()) {
+      sim.ReadConfigMember(kImagesGroup, name, [&](const Json::Value& image) {
+        if (image.isObject()) {
+          found = true;
+          reply = HtmlReply(image["status"].isInt() ? image["status"].asInt() : 500, Text(image, "body"));
+        } else if (image.isString()) {
+          found = true;
+          const char* begin = nullptr;
+          const char* end = nullptr;
+          image.getString(&begin, &end);
+          reply.body.assign(begin, end);
+          reply.content_type = "image/jpeg";
+        }
+      });
+    }
+    if (!found) return HtmlReply(404, "<html><body><h1>404 Not Found</h1></body></html>");
     return reply;
   };
 }
@@ -197,9 +203,8 @@ void InstallDefaults(CameraSimulator& sim) {
 }  // namespace
 
 void PutImage(CameraSimulator& simulator, const std::string& name, const std::string& bytes) {
-  Json::Value images = simulator.GetConfig(kImagesGroup);
-  images[name] = Json::Value(bytes.data(), bytes.data() + bytes.size());
-  simulator.SetConfig(kImagesGroup, images);
+  simulator.SetConfigMember(kImagesGroup, name,
+                            Json::Value(bytes.data(), bytes.data() + bytes.size()));
 }
 
 std::string Base64Encode(const std::string& bytes) {

@@ -49,6 +49,16 @@ CameraSimulator::Options KindOptions(CameraKind kind) {
 
 std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
+// Equal bytes; on a difference it names the sizes and the first differing offset
+// instead of printing bodies of many MiB (whose diff alone can run for minutes).
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
+                                       << ", first difference at offset " << at;
+}
+
 class PlateApi : public ::testing::TestWithParam<CameraKind> {
  protected:
   PlateApi() : sim(KindOptions(GetParam())) {}
@@ -80,7 +90,8 @@ class PlateApi : public ::testing::TestWithParam<CameraKind> {
   std::string SceneOfSize(size_t n) const {
     if (n <= scene.size()) return scene.substr(0, n);
     std::string body = scene;
-    while (body.size() < n) body += static_cast<char>(body.size() & 0x7F);
+    body.resize(n);
+    for (size_t i = scene.size(); i < n; ++i) body[i] = static_cast<char>(i & 0x7F);
     return body;
   }
 
@@ -304,7 +315,7 @@ TEST_P(PlateApi, ImageSizeLimits) {
     const uint32_t n = c.big ? info.big_image_len : info.results[0].plate_image_len;
     EXPECT_EQ(p != nullptr, c.copied);
     if (p) {
-      EXPECT_EQ(Bytes(p, n), body);
+      EXPECT_TRUE(SameBytes(Bytes(p, n), body));
     } else {
       EXPECT_EQ(n, 0u) << "a refused image leaves the length as it was";
     }
@@ -314,7 +325,7 @@ TEST_P(PlateApi, ImageSizeLimits) {
     ASSERT_EQ(KxBLN_Sdk_SearchPlateResult(handle, Record, 0, &seen), 0);
     EXPECT_EQ(c.big ? !seen.big_null : !seen.plate_null[0], c.handed_out);
     if (c.handed_out) {
-      EXPECT_EQ(c.big ? seen.big : seen.plates[0], body);
+      EXPECT_TRUE(SameBytes(c.big ? seen.big : seen.plates[0], body));
       EXPECT_EQ(c.big ? seen.info.big_image_len : seen.info.results[0].plate_image_len, c.size);
     }
   }

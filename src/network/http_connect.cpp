@@ -239,6 +239,16 @@ size_t writeBody(void* data, size_t size, size_t count, void* connection) {
     return 0;
   }
   try {
+    if (self->body.empty() && self->curl) {
+      // Room for the whole body at once when the reply announced a length within the
+      // limit: an image of many MiB then lands in one block instead of growing
+      // through a dozen copies. A larger or missing length reserves nothing.
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+          announced > 0 && static_cast<unsigned long long>(announced) <= self->body_limit) {
+        self->body.reserve(static_cast<size_t>(announced));
+      }
+    }
     self->body.append(static_cast<const char*>(data), total);
   } catch (...) {
     return 0;  // out of memory: abort the transfer
