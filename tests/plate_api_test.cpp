@@ -8,6 +8,7 @@
 // a valid JPEG); sizes below it are the file's first bytes (only their count matters).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -53,8 +54,7 @@ std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_c
 // instead of printing bodies of many MiB (whose diff alone can run for minutes).
 ::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
   if (got == want) return ::testing::AssertionSuccess();
-  size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
   return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
                                        << ", first difference at offset " << at;
 }
